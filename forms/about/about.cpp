@@ -1,0 +1,70 @@
+// The about box's layout and handlers: on top from its load, gone three seconds later.
+#include "forms/about/about.h"
+
+#include "modules/OnTopBas.h"
+
+namespace velvetden {
+
+namespace {
+
+forms::FormLayout MakeLayout() {
+  using K = forms::ControlKind;
+  const forms::Font credits{"MS Sans Serif", 13.5, true};
+  auto label = [&](const char* name, forms::Rect rect, const char* caption, int tab) {
+    return forms::ControlSpec{.kind = K::Label, .name = name, .rect = rect, .caption = caption,
+                              .foreColor = forms::colors::kLightGrey, .font = credits,
+                              .align = forms::Align::Center, .tabIndex = tab};
+  };
+  forms::FormLayout layout;
+  layout.className = "about";
+  layout.caption = "";
+  layout.clientWidth = 11775;
+  layout.clientHeight = 8565;
+  layout.border = forms::WindowBorder::FixedDialog;
+  layout.controlBox = false;
+  layout.minButton = false;
+  layout.maxButton = false;
+  layout.showInTaskbar = false;
+  layout.position = forms::StartPosition::CenterScreen;
+  layout.backColor = forms::colors::kBlack;
+  layout.controls = {
+      {.kind = K::Timer, .name = "Timer1", .interval = 3000},
+      label("Label3", {120, 120, 4215, 375}, "[Corvane] Chat Client v2.00", 2),
+      label("Label2", {7560, 8040, 1215, 375}, "\u00A9 2026", 1),
+      label("Label1", {5040, 7680, 6375, 375}, "Written By Corvane For VelvetDen", 0),
+      {.kind = K::Image, .name = "Image1", .rect = {0, 0, 12000, 8595}, .picture = "about.jpg",
+       .stretch = true},
+  };
+  return layout;
+}
+
+}  // namespace
+
+const forms::FormLayout& AboutLayout() {
+  static const forms::FormLayout layout = MakeLayout();
+  return layout;
+}
+
+About::About(forms::Runtime& runtime) : forms::Form(runtime, AboutLayout()) {}
+
+About& About::Default(forms::Runtime& runtime) { return runtime.Default<About>(); }
+
+void About::Bind() {
+  Timer1 = &Get<forms::Timer>("Timer1");
+  Label1 = &Get<forms::Label>("Label1");
+  Label2 = &Get<forms::Label>("Label2");
+  Label3 = &Get<forms::Label>("Label3");
+  Image1 = &Get<forms::Image>("Image1");
+  Image1->Click = [this] { Image1_Click(); };
+  Timer1->OnTimer = [this] { Timer1_Timer(); };
+}
+
+void About::Form_Load() { modules::OnTop(hWnd(), -1); }
+
+void About::Image1_Click() {
+  runtime().MsgBox("Dedicated To All The Regulars At VelvetDen Online.");
+}
+
+void About::Timer1_Timer() { Unload(); }
+
+}  // namespace velvetden

@@ -1,0 +1,214 @@
+// The chat window's handlers: start-up, loading sequence, title marquee, resolution check,
+// navigation guard and popup menu.
+#include "forms/browser/browser.h"
+
+#include "forms/config.h"
+#include "forms/convert.h"
+#include "forms/rooms/rooms.h"
+#include "modules/DisableMIBas.h"
+#include "modules/DisableX.h"
+
+namespace velvetden {
+
+namespace {
+constexpr const char* kResolutionMessage =
+    "Your Resolution Is Too Low To View The Program Properly. Please Change To A Higher "
+    "Resolution.";
+constexpr const char* kGuardMessage =
+    "Another Software Program Attempted To Log Outside of Chat. Please Login Again.";
+}  // namespace
+
+Browser::Browser(forms::Runtime& runtime)
+    : forms::Form(runtime, BrowserLayout()),
+      allowed_{site::Home(), site::RoomsPage(), site::Gameroom(), site::Westside(), site::kBlank} {}
+
+Browser& Browser::Main(forms::Runtime& runtime) { return runtime.Default<Browser>(); }
+
+void Browser::DisableX(forms::Form& form) { modules::DisableX(form); }
+
+void Browser::Bind() {
+  box = &Get<forms::Frame>("box");
+  Frame1 = &Get<forms::Frame>("Frame1");
+  Frame2 = &Get<forms::Frame>("Frame2");
+  Frame3 = &Get<forms::Frame>("Frame3");
+  Frame4 = &Get<forms::Frame>("Frame4");
+  Frame5 = &Get<forms::Frame>("Frame5");
+  Frame6 = &Get<forms::Frame>("Frame6");
+  forms::Label** labels[] = {&Label1,  &Label2,  &Label3,  &Label4,  &Label5,
+                             &Label6,  &Label7,  &Label8,  &Label9,  &Label10,
+                             &Label11, &Label12, &Label13, &Label14, &Label15};
+  for (int i = 0; i < 15; ++i) *labels[i] = &Get<forms::Label>("Label" + std::to_string(i + 1));
+  forms::Timer** timers[] = {&Timer1, &Timer2, &Timer3, &Timer4,  &Timer5,  &Timer6,
+                             &Timer7, &Timer8, &Timer9, &Timer10, &Timer11, &Timer12};
+  for (int i = 0; i < 12; ++i) *timers[i] = &Get<forms::Timer>("Timer" + std::to_string(i + 1));
+  forms::CommandButton** buttons[] = {&Command1, &Command2, &Command3, &Command4};
+  for (int i = 0; i < 4; ++i) {
+    *buttons[i] = &Get<forms::CommandButton>("Command" + std::to_string(i + 1));
+  }
+  Text1 = &Get<forms::TextBox>("Text1");
+  Text2 = &Get<forms::TextBox>("Text2");
+  okay = &Get<forms::TextBox>("okay");
+  Combo1 = &Get<forms::ComboBox>("Combo1");
+  ProgressBar1 = &Get<forms::ProgressBar>("ProgressBar1");
+  Image2 = &Get<forms::Image>("Image2");
+  chat = &Get<forms::WebBrowser>("chat");
+  paypal = &Get<forms::WebBrowser>("paypal");
+  mnucontext = &Get<forms::MenuItem>("mnucontext");
+  mnuDen = &Get<forms::MenuItem>("mnuDen");
+  mnuDL = &Get<forms::MenuItem>("mnuDL");
+  mnuGR = &Get<forms::MenuItem>("mnuGR");
+  mnuWC = &Get<forms::MenuItem>("mnuWC");
+  mnuBreak0 = &Get<forms::MenuItem>("mnuBreak0");
+  mnuUnload = &Get<forms::MenuItem>("mnuUnload");
+  mnuBreak = &Get<forms::MenuItem>("mnuBreak");
+  mnuExit = &Get<forms::MenuItem>("mnuExit");
+
+  Timer1->OnTimer = [this] { Timer1_Timer(); };
+  Timer2->OnTimer = [this] { Timer2_Timer(); };
+  Timer3->OnTimer = [this] { Timer3_Timer(); };
+  Timer4->OnTimer = [this] { Timer4_Timer(); };
+  Timer5->OnTimer = [this] { Timer5_Timer(); };
+  Timer6->OnTimer = [this] { Timer6_Timer(); };
+  Timer7->OnTimer = [this] { Timer7_Timer(); };
+  Timer8->OnTimer = [this] { Timer8_Timer(); };
+  Timer10->OnTimer = [this] { Timer10_Timer(); };
+  Timer11->OnTimer = [this] { Timer11_Timer(); };
+  // Timer9 has no handler: it is never scheduled.
+
+  auto popup = [this](int Button, int, float, float) { PopupOnRightButton(Button); };
+  for (forms::Control* panel : std::initializer_list<forms::Control*>{
+           box, Image2, Frame2, Frame3, Frame4, Frame5, Frame6, Label1}) {
+    panel->MouseUp = popup;
+  }
+  mnuDen->Click = [this] { mnuDen_Click(); };
+  mnuDL->Click = [this] { mnuDL_Click(); };
+  mnuGR->Click = [this] { mnuGR_Click(); };
+  mnuWC->Click = [this] { mnuWC_Click(); };
+  mnuUnload->Click = [this] { mnuUnload_Click(); };
+  mnuExit->Click = [this] { mnuExit_Click(); };
+}
+
+void Browser::Form_Load() {
+  forms::Runtime& rt = runtime();
+  marquee = std::string(kTitleText) + std::string(150, ' ');
+  marqueeLen = forms::CInt(static_cast<double>(marquee.size()) - 1);
+  Timer5->Enabled(true);
+  Browser& main = Main(rt);
+  main.mnuDL->Enabled(false);
+  main.mnuUnload->Enabled(false);
+  chat->Navigate(site::kBlank);
+  DisableX(*this);
+  paypal->Navigate(rt.App().Path() + "/paypal.html");
+  float w = forms::DivideSingle(rt.Screen().Width(), rt.Screen().TwipsPerPixelX());
+  float h = forms::DivideSingle(rt.Screen().Height(), rt.Screen().TwipsPerPixelY());
+  Text2->Text(forms::CStr(w) + "x" + forms::CStr(h));
+  if (rt.App().PrevInstance()) modules::DisableMI();
+  Show();
+}
+
+// --- Loading sequence.
+
+void Browser::Timer10_Timer() {
+  using forms::Runtime;
+  // Each statement that fails is abandoned and the handler goes on with the next one; a failing
+  // test goes on with the increment.
+  bool below = true;
+  Runtime::ResumeNext([&] { below = ProgressBar1->Value() < 100.0f; });
+  if (below) {
+    Runtime::ResumeNext([&] { ProgressBar1->Value(ProgressBar1->Value() + 2.0f); });
+    return;
+  }
+  Runtime::ResumeNext([&] { Timer5->Enabled(false); });
+  Runtime::ResumeNext([&] { Timer6->Enabled(false); });
+  Runtime::ResumeNext([&] { Timer7->Enabled(false); });
+  Runtime::ResumeNext([&] { Timer8->Enabled(false); });
+  Runtime::ResumeNext([&] { Label13->Visible(false); });
+  Runtime::ResumeNext([&] { Label14->Visible(false); });
+  Runtime::ResumeNext([&] { Label15->Visible(false); });
+  Runtime::ResumeNext([&] { Label12->Caption("Loaded"); });
+  Runtime::ResumeNext([&] { ShowRoomPicker(runtime()); });
+  Runtime::ResumeNext([&] { Timer10->Enabled(false); });
+}
+
+void Browser::Timer5_Timer() {
+  Label13->Visible(true);
+  Timer6->Enabled(true);
+  Timer5->Enabled(false);
+}
+
+void Browser::Timer6_Timer() {
+  Label14->Visible(true);
+  Timer7->Enabled(true);
+  Timer6->Enabled(false);
+}
+
+void Browser::Timer7_Timer() {
+  Label15->Visible(true);
+  Timer8->Enabled(true);
+  Timer7->Enabled(false);
+}
+
+void Browser::Timer8_Timer() {
+  Label13->Visible(false);
+  Label14->Visible(false);
+  Label15->Visible(false);
+  Timer5->Enabled(true);
+  Timer8->Enabled(false);
+}
+
+// --- Title marquee: this window's text turns, the main window's caption shows it.
+
+void Browser::Timer1_Timer() {
+  marquee = forms::Right(marquee, 1) + forms::Left(marquee, marqueeLen);
+  Main(runtime()).Caption(marquee);
+}
+
+// --- Screen resolution check.
+
+void Browser::Timer11_Timer() {
+  if (Text2->Text() == "800x600") {
+    runtime().MsgBox(kResolutionMessage);
+    runtime().End();
+  }
+}
+
+// --- Navigation guard.
+
+void Browser::Timer2_Timer() { Text1->Text(chat->LocationURL()); }
+
+void Browser::Timer3_Timer() {
+  bool allowed = false;
+  for (const std::string& address : allowed_) {
+    if (Text1->Text() == address) allowed = true;
+  }
+  if (allowed) {
+    okay->Text("OK");
+    return;
+  }
+  okay->Text("NOT OK");
+  runtime().MsgBox(kGuardMessage);
+  chat->Navigate(site::Home());
+  Timer3->Enabled(false);
+}
+
+void Browser::Timer4_Timer() { Timer3->Enabled(true); }
+
+// --- Popup menu and site navigation.
+
+void Browser::PopupOnRightButton(int Button) {
+  if (Button == forms::kRightButton) PopupMenu(*mnucontext);
+}
+
+void Browser::GoTo(const std::string& address) {
+  chat->Navigate(address);
+  box->Visible(false);
+}
+
+void Browser::mnuDen_Click() { GoTo(site::Home()); }
+void Browser::mnuDL_Click() { GoTo(site::RoomsPage()); }
+void Browser::mnuGR_Click() { GoTo(site::Gameroom()); }
+void Browser::mnuWC_Click() { GoTo(site::Westside()); }
+void Browser::mnuUnload_Click() { Unload(); }
+void Browser::mnuExit_Click() { runtime().End(); }
+
+}  // namespace velvetden

@@ -1,0 +1,131 @@
+// Controls: property storage, change notification and event raising.
+#include "forms/controls.h"
+
+#include "forms/form.h"
+#include "forms/runtime.h"
+
+namespace forms {
+
+Control::Control(Form& form, const ControlSpec& spec)
+    : form_(form),
+      spec_(spec),
+      visible_(spec.visible),
+      enabled_(spec.enabled),
+      text_(spec.caption),
+      foreColor_(spec.foreColor.value_or(colors::kBlack)),
+      backColor_(spec.backColor),
+      font_(spec.font.value_or(form.Layout().font)) {}
+
+Control::~Control() = default;
+
+Runtime& Control::runtime() const { return form_.runtime(); }
+
+bool Control::EffectivelyVisible() const {
+  for (const Control* c = this; c != nullptr; c = c->container_) {
+    if (!c->visible_) return false;
+  }
+  return true;
+}
+
+void Control::Notify(Property what) {
+  if (peer_) peer_->Changed(what);
+}
+
+void Control::Visible(bool value) {
+  if (visible_ == value) return;
+  visible_ = value;
+  Notify(Property::Visible);
+}
+
+void Control::Enabled(bool value) {
+  if (enabled_ == value) return;
+  enabled_ = value;
+  if (Kind() == ControlKind::Timer) {
+    runtime().TimerChanged(static_cast<Timer&>(*this));
+  }
+  Notify(Property::Enabled);
+}
+
+void Control::Caption(const std::string& value) {
+  if (text_ == value) return;
+  text_ = value;
+  Notify(Property::Caption);
+}
+
+void Control::ForeColor(Color value) {
+  if (foreColor_ == value) return;
+  foreColor_ = value;
+  Notify(Property::ForeColor);
+}
+
+void Control::RaiseClick() {
+  if (Click) runtime().Dispatch(Click);
+}
+
+void Control::RaiseMouseUp(const MouseArgs& a) {
+  if (MouseUp) runtime().Dispatch([&] { MouseUp(a.Button, a.Shift, a.X, a.Y); });
+}
+
+void Control::RaiseMouseMove(const MouseArgs& a) {
+  if (MouseMove) runtime().Dispatch([&] { MouseMove(a.Button, a.Shift, a.X, a.Y); });
+}
+
+void Control::AttachPeer(std::unique_ptr<ControlPeer> peer) { peer_ = std::move(peer); }
+
+void Control::DetachPeer() { peer_.reset(); }
+
+void TextBox::UserEdit(const std::string& text) { Caption(text); }
+
+ComboBox::ComboBox(Form& form, const ControlSpec& spec) : Control(form, spec), items_(spec.items) {}
+
+void ComboBox::UserSelect(int index) {
+  if (index < 0 || index >= static_cast<int>(items_.size())) return;
+  listIndex_ = index;
+  Caption(items_[static_cast<std::size_t>(index)]);
+  Notify(Property::ListIndex);
+  RaiseClick();
+}
+
+void ComboBox::UserEdit(const std::string& text) {
+  if (Spec().comboStyle == ComboStyle::DropDownList) return;  // a list cannot be typed into
+  Caption(text);
+}
+
+void ProgressBar::Value(float value) {
+  if (value < Min() || value > Max()) {
+    throw RuntimeError(380, "Invalid property value");
+  }
+  if (value_ == value) return;
+  value_ = value;
+  Notify(Property::Value);
+}
+
+Timer::Timer(Form& form, const ControlSpec& spec) : Control(form, spec), interval_(spec.interval) {}
+
+Timer::~Timer() {
+  if (armed) runtime().DisarmTimer(*this);
+}
+
+WebViewPeer* WebBrowser::View() const { return dynamic_cast<WebViewPeer*>(Peer()); }
+
+void WebBrowser::Navigate(const std::string& address) {
+  WebViewPeer* view = View();
+  if (view == nullptr) throw RuntimeError(91, "Object variable or With block variable not set");
+  view->Navigate(address);
+}
+
+std::string WebBrowser::LocationURL() const {
+  WebViewPeer* view = View();
+  if (view == nullptr) throw RuntimeError(91, "Object variable or With block variable not set");
+  return view->LocationURL();
+}
+
+std::vector<MenuItem*> MenuItem::Items() const {
+  std::vector<MenuItem*> items;
+  for (Control* child : Children()) {
+    if (auto* item = dynamic_cast<MenuItem*>(child)) items.push_back(item);
+  }
+  return items;
+}
+
+}  // namespace forms

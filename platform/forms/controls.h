@@ -1,0 +1,198 @@
+// Controls of the form runtime: the model that handlers read and write, mirrored by a face.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "forms/layout.h"
+#include "forms/types.h"
+
+namespace forms {
+
+class Form;
+class Runtime;
+
+// What changed on a control, so that a face can bring its widget up to date.
+enum class Property {
+  Visible,
+  Enabled,
+  Caption,  // caption or text
+  ForeColor,
+  BackColor,
+  Value,
+  ListIndex,
+};
+
+// A face's widget for one control.
+class ControlPeer {
+ public:
+  virtual ~ControlPeer() = default;
+  virtual void Changed(Property what) = 0;
+};
+
+// A face's web view.
+class WebViewPeer : public ControlPeer {
+ public:
+  virtual void Navigate(const std::string& address) = 0;
+  // The address of what the view shows now; must not block.
+  virtual std::string LocationURL() = 0;
+};
+
+class Control {
+ public:
+  Control(Form& form, const ControlSpec& spec);
+  virtual ~Control();
+  Control(const Control&) = delete;
+  Control& operator=(const Control&) = delete;
+
+  const std::string& Name() const { return spec_.name; }
+  ControlKind Kind() const { return spec_.kind; }
+  const ControlSpec& Spec() const { return spec_; }
+  Form& Parent() const { return form_; }
+  Control* Container() const { return container_; }
+  const std::vector<Control*>& Children() const { return children_; }
+  // A container's surface and everything inside it are shown only when every container up to
+  // the window is visible.
+  bool EffectivelyVisible() const;
+
+  bool Visible() const { return visible_; }
+  void Visible(bool value);
+  bool Enabled() const { return enabled_; }
+  void Enabled(bool value);
+  const std::string& Caption() const { return text_; }
+  void Caption(const std::string& value);
+  const std::string& Text() const { return text_; }
+  void Text(const std::string& value) { Caption(value); }
+  Color ForeColor() const { return foreColor_; }
+  void ForeColor(Color value);
+  std::optional<Color> BackColor() const { return backColor_; }
+  const Rect& Bounds() const { return spec_.rect; }
+  const forms::Font& TextFont() const { return font_; }
+
+  // Event handlers, bound by the form after its controls are created.
+  std::function<void()> Click;
+  std::function<void(int Button, int Shift, float X, float Y)> MouseUp;
+  std::function<void(int Button, int Shift, float X, float Y)> MouseMove;
+
+  // What a face calls when the user acts; each runs the handler on the runtime's dispatcher.
+  void RaiseClick();
+  void RaiseMouseUp(const MouseArgs& args);
+  void RaiseMouseMove(const MouseArgs& args);
+
+  ControlPeer* Peer() const { return peer_.get(); }
+  void AttachPeer(std::unique_ptr<ControlPeer> peer);
+  void DetachPeer();
+
+ protected:
+  void Notify(Property what);
+  Runtime& runtime() const;
+
+ private:
+  friend class Form;
+  Form& form_;
+  ControlSpec spec_;
+  Control* container_ = nullptr;
+  std::vector<Control*> children_;
+  bool visible_;
+  bool enabled_;
+  std::string text_;
+  Color foreColor_;
+  std::optional<Color> backColor_;
+  forms::Font font_;
+  std::unique_ptr<ControlPeer> peer_;
+};
+
+class Frame : public Control {
+ public:
+  using Control::Control;
+};
+
+class Label : public Control {
+ public:
+  using Control::Control;
+};
+
+class TextBox : public Control {
+ public:
+  using Control::Control;
+  // The user typed: the text changes, no handler of ours runs.
+  void UserEdit(const std::string& text);
+};
+
+class CommandButton : public Control {
+ public:
+  using Control::Control;
+};
+
+class Image : public Control {
+ public:
+  using Control::Control;
+};
+
+class ComboBox : public Control {
+ public:
+  ComboBox(Form& form, const ControlSpec& spec);
+  const std::vector<std::string>& Items() const { return items_; }
+  int ListIndex() const { return listIndex_; }  // -1: nothing selected
+  // The user selected an entry (mouse or arrow keys): its text goes into the edit field and
+  // Click runs.
+  void UserSelect(int index);
+  // The user typed into the edit field (simple and drop-down combo only): no handler runs.
+  void UserEdit(const std::string& text);
+
+ private:
+  std::vector<std::string> items_;
+  int listIndex_ = -1;
+};
+
+class ProgressBar : public Control {
+ public:
+  using Control::Control;
+  float Min() const { return 0.0f; }
+  float Max() const { return 100.0f; }
+  float Value() const { return value_; }
+  void Value(float value);
+
+ private:
+  float value_ = 0.0f;
+};
+
+class Timer : public Control {
+ public:
+  Timer(Form& form, const ControlSpec& spec);
+  ~Timer() override;
+  int Interval() const { return interval_; }
+
+  std::function<void()> OnTimer;  // no handler: never scheduled
+
+  // Scheduler bookkeeping.
+  bool armed = false;
+  bool running = false;
+  std::uint64_t sequence = 0;  // order among timers due at the same time
+  TimePoint due{};
+
+ private:
+  int interval_;
+};
+
+class WebBrowser : public Control {
+ public:
+  using Control::Control;
+  // Starts loading an address ("about:blank", a web address, or a local file path); returns at
+  // once.
+  void Navigate(const std::string& address);
+  // The address of the page the view shows now.
+  std::string LocationURL() const;
+  WebViewPeer* View() const;
+};
+
+class MenuItem : public Control {
+ public:
+  using Control::Control;
+  bool IsSeparator() const { return Caption() == "-"; }
+  std::vector<MenuItem*> Items() const;
+};
+
+}  // namespace forms

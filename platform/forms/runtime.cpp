@@ -1,0 +1,194 @@
+// The runtime's core: handler dispatch, run-time errors, timers, instances and the end.
+#include "forms/runtime.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace forms {
+
+namespace {
+Runtime* current = nullptr;
+}
+
+RuntimeError::RuntimeError(int number, const std::string& description)
+    : std::runtime_error(description), number_(number) {}
+
+std::string RuntimeError::Message() const {
+  return "Run-time error '" + std::to_string(number_) + "':\n\n" + what();
+}
+
+void AppObject::Title(const std::string& value) {
+  title_ = value;
+  runtime_.face().AppTitleChanged(value);
+}
+
+std::string AppObject::Path() const { return runtime_.face().AppPath(); }
+
+float ScreenObject::Width() const { return runtime_.face().Screen().widthTwips; }
+float ScreenObject::Height() const { return runtime_.face().Screen().heightTwips; }
+
+float ScreenObject::TwipsPerPixelX() const { return runtime_.face().Screen().twipsPerPixelX; }
+float ScreenObject::TwipsPerPixelY() const { return runtime_.face().Screen().twipsPerPixelY; }
+
+Runtime::Runtime(Face& face, std::string title) : face_(face), app_(*this), screen_(*this) {
+  app_.title_ = std::move(title);
+  current = this;
+  face_.Attach(*this);
+}
+
+Runtime::~Runtime() {
+  ended_ = true;
+  deadControls_.clear();
+  deadForms_.clear();
+  instances_.clear();
+  defaults_.clear();
+  if (current == this) current = nullptr;
+}
+
+Runtime& Runtime::Current() {
+  if (current == nullptr) throw std::logic_error("no form runtime in this process");
+  return *current;
+}
+
+std::vector<Form*> Runtime::Loaded(const std::string& className) const {
+  std::vector<Form*> forms;
+  for (Form* form : loaded_) {
+    if (form->ClassName() == className) forms.push_back(form);
+  }
+  return forms;
+}
+
+Form* Runtime::FormByHandle(std::int32_t hWnd) const {
+  for (Form* form : loaded_) {
+    if (form->hWnd() == hWnd) return form;
+  }
+  return nullptr;
+}
+
+void Runtime::MsgBox(const std::string& prompt) { face_.MessageBox(app_.Title(), prompt); }
+
+void Runtime::End() {
+  ended_ = true;
+  auto before = scheduler_.NextDue();
+  while (scheduler_.PopDue(TimePoint::max()) != nullptr) {
+  }
+  NotifyNextDue(before);
+  face_.End();
+  std::abort();  // a face's End does not return
+}
+
+void Runtime::Fail(const RuntimeError& error) {
+  failing_ = true;
+  face_.MessageBox(app_.Title(), error.Message());
+  End();
+}
+
+void Runtime::Dispatch(const std::function<void()>& handler) {
+  if (ended_ || failing_) return;
+  struct Depth {
+    Runtime& runtime;
+    explicit Depth(Runtime& r) : runtime(r) { ++runtime.depth_; }
+    ~Depth() {
+      if (--runtime.depth_ == 0) runtime.Collect();
+    }
+  } depth(*this);
+  try {
+    handler();
+  } catch (const RuntimeError& error) {
+    Fail(error);
+  }
+}
+
+void Runtime::ResumeNext(const std::function<void()>& statement) {
+  try {
+    statement();
+  } catch (const RuntimeError&) {
+    // The handler goes on with its next statement.
+  }
+}
+
+void Runtime::Collect() {
+  deadControls_.clear();
+  deadForms_.clear();
+}
+
+void Runtime::Start(const std::function<Form&(Runtime&)>& startup) {
+  app_.prevInstance_ = face_.PrevInstance();
+  face_.AppTitleChanged(app_.title_);
+  Dispatch([&] { startup(*this).Load(); });
+}
+
+void Runtime::NotifyNextDue(std::optional<TimePoint> before) {
+  auto after = scheduler_.NextDue();
+  if (after != before) face_.NextDueChanged(after);
+}
+
+void Runtime::ArmTimer(Timer& timer) {
+  auto before = scheduler_.NextDue();
+  scheduler_.Arm(timer, face_.Now() + Millis(timer.Interval()));
+  NotifyNextDue(before);
+}
+
+void Runtime::DisarmTimer(Timer& timer) {
+  if (!timer.armed) return;
+  auto before = scheduler_.NextDue();
+  scheduler_.Disarm(timer);
+  NotifyNextDue(before);
+}
+
+void Runtime::TimerChanged(Timer& timer) {
+  Form& form = timer.Parent();
+  bool ticks = timer.Enabled() && static_cast<bool>(timer.OnTimer) && timer.Interval() > 0 &&
+               form.IsLoaded() && !form.IsLoading() && !timer.running && !ended_;
+  if (ticks && !timer.armed) {
+    ArmTimer(timer);
+  } else if (!ticks && timer.armed) {
+    DisarmTimer(timer);
+  }
+}
+
+bool Runtime::RunNextDue(TimePoint now) {
+  if (ended_ || failing_) return false;
+  auto before = scheduler_.NextDue();
+  Timer* timer = scheduler_.PopDue(now);
+  NotifyNextDue(before);
+  if (timer == nullptr) return false;
+  // The tick's bookkeeping happens inside the dispatch: a handler that unloads its own window
+  // leaves the timer alive only until the outermost handler returns.
+  Dispatch([this, timer] {
+    timer->running = true;
+    try {
+      timer->OnTimer();
+    } catch (...) {
+      timer->running = false;
+      throw;
+    }
+    timer->running = false;
+    TimerChanged(*timer);
+  });
+  return true;
+}
+
+void Runtime::FormLoaded(Form& form) { loaded_.push_back(&form); }
+
+void Runtime::FormUnloaded(Form& form, std::vector<std::unique_ptr<Control>> controls) {
+  loaded_.erase(std::remove(loaded_.begin(), loaded_.end(), &form), loaded_.end());
+  for (auto& control : controls) deadControls_.push_back(std::move(control));
+  auto it = std::find_if(instances_.begin(), instances_.end(),
+                         [&](const std::unique_ptr<Form>& f) { return f.get() == &form; });
+  if (it != instances_.end()) {
+    deadForms_.push_back(std::move(*it));
+    instances_.erase(it);
+  }
+  if (depth_ == 0) Collect();
+  if (loaded_.empty() && !ended_) End();
+}
+
+void ThunRTMain(Face& face, const Project& project) {
+  Runtime runtime(face, project.title);
+  runtime.Start(project.startup);
+  face.Run();
+  std::exit(0);
+}
+
+}  // namespace forms

@@ -1,0 +1,158 @@
+// The form runtime: application and screen objects, default instances, the timer scheduler, the
+// dispatcher that runs every handler, message boxes and the end of the program.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "forms/face.h"
+#include "forms/form.h"
+#include "forms/scheduler.h"
+
+namespace forms {
+
+// A failing platform operation. Unless a handler resumes with its next statement, the runtime
+// shows the error's message and ends the program.
+class RuntimeError : public std::runtime_error {
+ public:
+  RuntimeError(int number, const std::string& description);
+  int Number() const { return number_; }
+  // The text of the runtime's error box: "Run-time error '5':\n\nInvalid procedure call ..."
+  std::string Message() const;
+
+ private:
+  int number_;
+};
+
+// Thrown through the handlers by the headless face's End, so that a test regains control.
+struct EndProgram {};
+
+class Runtime;
+
+class AppObject {
+ public:
+  explicit AppObject(Runtime& runtime) : runtime_(runtime) {}
+  const std::string& Title() const { return title_; }
+  void Title(const std::string& value);
+  std::string Path() const;
+  bool PrevInstance() const { return prevInstance_; }
+
+ private:
+  friend class Runtime;
+  Runtime& runtime_;
+  std::string title_;
+  bool prevInstance_ = false;
+};
+
+class ScreenObject {
+ public:
+  explicit ScreenObject(Runtime& runtime) : runtime_(runtime) {}
+  float Width() const;  // twips
+  float Height() const;
+  float TwipsPerPixelX() const;
+  float TwipsPerPixelY() const;
+
+ private:
+  Runtime& runtime_;
+};
+
+// What the entry point hands to the start routine.
+struct Project {
+  std::string title;                         // the application title
+  std::function<Form&(Runtime&)> startup;    // the startup form's default instance
+};
+
+class Runtime {
+ public:
+  Runtime(Face& face, std::string title);
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  // The runtime of this process; the platform's global functions act on it.
+  static Runtime& Current();
+
+  Face& face() { return face_; }
+  AppObject& App() { return app_; }
+  ScreenObject& Screen() { return screen_; }
+
+  // The default instance of a form class: created on first use, not loaded.
+  template <class F, class... Args>
+  F& Default(Args&&... args);
+  // A further instance of a form class, owned by the runtime until it is unloaded.
+  template <class F, class... Args>
+  F& New(Args&&... args);
+  // Loaded instances of a class, in the order they were loaded.
+  std::vector<Form*> Loaded(const std::string& className) const;
+  std::vector<Form*> LoadedForms() const { return loaded_; }
+  Form* FormByHandle(std::int32_t hWnd) const;
+
+  // The modal message box with one OK button; its caption is App.Title as it stands now.
+  void MsgBox(const std::string& prompt);
+  [[noreturn]] void End();
+  bool Ended() const { return ended_; }
+
+  // Runs a handler: a run-time error it raises shows the runtime's message and ends the program;
+  // objects unloaded meanwhile are freed once the outermost handler has returned.
+  void Dispatch(const std::function<void()>& handler);
+  // Runs one statement of a handler that goes on with its next statement after a failure.
+  static void ResumeNext(const std::function<void()>& statement);
+
+  // Loads the startup form and runs the event loop (the desktop's start routine never returns).
+  void Start(const std::function<Form&(Runtime&)>& startup);
+
+  // Timers.
+  Scheduler& scheduler() { return scheduler_; }
+  void TimerChanged(Timer& timer);
+  void ArmTimer(Timer& timer);
+  void DisarmTimer(Timer& timer);
+  // Runs the timer due first, if any is due at `now`; returns whether one ran.
+  bool RunNextDue(TimePoint now);
+
+  // Bookkeeping for forms.
+  std::int32_t NewHandle() { return nextHandle_++; }
+  void FormLoaded(Form& form);
+  void FormUnloaded(Form& form, std::vector<std::unique_ptr<Control>> controls);
+
+ private:
+  void NotifyNextDue(std::optional<TimePoint> before);
+  void Collect();
+  [[noreturn]] void Fail(const RuntimeError& error);
+
+  Face& face_;
+  AppObject app_;
+  ScreenObject screen_;
+  Scheduler scheduler_;
+  std::map<std::type_index, std::unique_ptr<Form>> defaults_;
+  std::vector<std::unique_ptr<Form>> instances_;
+  std::vector<Form*> loaded_;
+  std::vector<std::unique_ptr<Form>> deadForms_;
+  std::vector<std::unique_ptr<Control>> deadControls_;
+  int depth_ = 0;
+  bool ended_ = false;
+  bool failing_ = false;  // the fatal error box is open: nothing else runs
+  std::int32_t nextHandle_ = 0x10;
+};
+
+template <class F, class... Args>
+F& Runtime::Default(Args&&... args) {
+  auto& slot = defaults_[std::type_index(typeid(F))];
+  if (!slot) slot = std::make_unique<F>(*this, std::forward<Args>(args)...);
+  return static_cast<F&>(*slot);
+}
+
+template <class F, class... Args>
+F& Runtime::New(Args&&... args) {
+  instances_.push_back(std::make_unique<F>(*this, std::forward<Args>(args)...));
+  return static_cast<F&>(*instances_.back());
+}
+
+// The start routine that the entry point calls.
+[[noreturn]] void ThunRTMain(Face& face, const Project& project);
+
+}  // namespace forms

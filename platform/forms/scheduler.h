@@ -1,0 +1,33 @@
+// The one timer queue that serves every timer of every window.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+
+#include "forms/types.h"
+
+namespace forms {
+
+class Timer;
+
+// Timers ordered by due time, then by the order in which they were armed. The scheduler only
+// keeps the queue; the runtime decides when a timer is armed and runs the ticks.
+class Scheduler {
+ public:
+  void Arm(Timer& timer, TimePoint due);
+  void Disarm(Timer& timer);
+  std::optional<TimePoint> NextDue() const;
+  // Takes the earliest timer due at or before `now` out of the queue, or returns nullptr.
+  Timer* PopDue(TimePoint now);
+  std::size_t Size() const { return queue_.size(); }
+
+ private:
+  struct Earlier {
+    bool operator()(const Timer* a, const Timer* b) const;
+  };
+  std::set<Timer*, Earlier> queue_;
+  std::uint64_t nextSequence_ = 0;
+};
+
+}  // namespace forms

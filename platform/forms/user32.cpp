@@ -1,0 +1,106 @@
+// The window system's calls, answered from the runtime's windows and, for windows of other
+// running copies, by the face.
+#include "forms/user32.h"
+
+#include "forms/runtime.h"
+
+namespace user32 {
+
+namespace {
+
+// A window's system menu has a handle of its own, derived from the window's.
+constexpr HMENU kMenuHandleBit = 0x40000000;
+
+forms::Form* LocalWindow(HWND hWnd) {
+  if (hWnd == 0) return nullptr;
+  return forms::Runtime::Current().FormByHandle(hWnd);
+}
+
+forms::Form* MenuOwner(HMENU hMenu) {
+  if ((hMenu & kMenuHandleBit) == 0) return nullptr;
+  return LocalWindow(hMenu & ~kMenuHandleBit);
+}
+
+}  // namespace
+
+HMENU GetSystemMenu(HWND hWnd, BOOL bRevert) {
+  forms::Form* form = LocalWindow(hWnd);
+  if (form == nullptr || !form->SysMenu().exists) return 0;
+  if (bRevert != 0) {
+    form->SysMenu() = forms::SystemMenu::Standard();
+    if (form->Peer() != nullptr) form->Peer()->SystemMenuChanged();
+    return 0;
+  }
+  return hWnd | kMenuHandleBit;
+}
+
+int GetMenuItemCount(HMENU hMenu) {
+  forms::Form* form = MenuOwner(hMenu);
+  if (form == nullptr) return -1;
+  return static_cast<int>(form->SysMenu().items.size());
+}
+
+BOOL RemoveMenu(HMENU hMenu, int nPosition, std::uint32_t wFlags) {
+  forms::Form* form = MenuOwner(hMenu);
+  if (form == nullptr || (wFlags & MF_BYPOSITION) == 0) return 0;
+  auto& items = form->SysMenu().items;
+  if (nPosition < 0 || nPosition >= static_cast<int>(items.size())) return 0;
+  items.erase(items.begin() + nPosition);
+  // Without its Close item the window refuses to close from now on; the frame shows it once
+  // DrawMenuBar redraws it.
+  return 1;
+}
+
+BOOL DrawMenuBar(HWND hWnd) {
+  forms::Form* form = LocalWindow(hWnd);
+  if (form == nullptr || form->Peer() == nullptr) return 0;
+  form->Peer()->SystemMenuChanged();
+  return 1;
+}
+
+BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int /*x*/, int /*y*/, int /*cx*/, int /*cy*/,
+                  std::uint32_t wFlags) {
+  forms::Form* form = LocalWindow(hWnd);
+  if (form == nullptr || form->Peer() == nullptr) return 0;
+  bool show = (wFlags & SWP_SHOWWINDOW) != 0;
+  bool withoutActivating = (wFlags & SWP_NOACTIVATE) != 0;
+  if (hWndInsertAfter == HWND_TOPMOST || hWndInsertAfter == HWND_NOTOPMOST) {
+    if (show) form->MarkShown(true);
+    form->Peer()->SetTopmost(hWndInsertAfter == HWND_TOPMOST, show && withoutActivating);
+    if (show && !withoutActivating) form->Peer()->Show();
+  } else if (show) {
+    form->MarkShown(true);
+    form->Peer()->Show();
+  }
+  if ((wFlags & SWP_HIDEWINDOW) != 0) form->Hide();
+  return 1;
+}
+
+HWND FindWindowA(const std::string& lpClassName, const std::string& lpWindowName) {
+  return forms::Runtime::Current().face().FindWindow(lpClassName, lpWindowName);
+}
+
+HWND GetWindow(HWND hWnd, std::uint32_t wCmd) {
+  if (hWnd == 0 || wCmd != GW_HWNDPREV) return 0;
+  return forms::Runtime::Current().face().MainWindowOf(hWnd);
+}
+
+BOOL OpenIcon(HWND hWnd) {
+  if (hWnd == 0) return 0;
+  if (forms::Form* form = LocalWindow(hWnd); form != nullptr && form->Peer() != nullptr) {
+    form->Peer()->Restore();
+    return 1;
+  }
+  return forms::Runtime::Current().face().RestoreRemote(hWnd) ? 1 : 0;
+}
+
+BOOL SetForegroundWindow(HWND hWnd) {
+  if (hWnd == 0) return 0;
+  if (forms::Form* form = LocalWindow(hWnd); form != nullptr && form->Peer() != nullptr) {
+    form->Peer()->Present();
+    return 1;
+  }
+  return forms::Runtime::Current().face().ForegroundRemote(hWnd) ? 1 : 0;
+}
+
+}  // namespace user32

@@ -1,0 +1,287 @@
+// The headless face's windows, web views, clock, boxes, menus and the test's hands.
+#include "headless/headless_face.h"
+
+#include <stdexcept>
+
+namespace headless {
+
+namespace {
+
+class HeadlessWindow : public forms::WindowPeer {
+ public:
+  HeadlessWindow(HeadlessFace& face, forms::Form& form) : face_(face), form_(form) {}
+  ~HeadlessWindow() override { face_.Log("unload " + face_.Label(form_)); }
+
+  void Show() override {
+    if (face_.TakeFailure("Show:" + form_.ClassName())) {
+      throw forms::RuntimeError(7, "Out of memory");
+    }
+    WindowState& state = face_.Window(form_);
+    if (!state.shown) state.activatedOnShow = true;
+    state.shown = true;
+    face_.Log("show " + face_.Label(form_));
+  }
+  void Hide() override {
+    face_.Window(form_).shown = false;
+    face_.Log("hide " + face_.Label(form_));
+  }
+  void CaptionChanged() override {
+    face_.Log("caption " + face_.Label(form_) + " " + form_.Caption());
+  }
+  void SystemMenuChanged() override {
+    face_.Window(form_).closeButton = form_.SysMenu().HasClose();
+    face_.Log("sysmenu " + face_.Label(form_));
+  }
+  void SetTopmost(bool topmost, bool showWithoutActivating) override {
+    WindowState& state = face_.Window(form_);
+    state.topmost = topmost;
+    if (showWithoutActivating) {
+      if (!state.shown) state.activatedOnShow = false;
+      state.shown = true;
+    }
+    face_.Log(std::string(topmost ? "topmost " : "not-topmost ") + face_.Label(form_));
+  }
+  void Restore() override { ++face_.Window(form_).restores; }
+  void Present() override { ++face_.Window(form_).presents; }
+
+ private:
+  HeadlessFace& face_;
+  forms::Form& form_;
+};
+
+}  // namespace
+
+HeadlessFace::HeadlessFace() : start_(forms::TimePoint{} + std::chrono::hours(1)), now_(start_) {}
+
+HeadlessFace::~HeadlessFace() = default;
+
+void HeadlessFace::SetScreen(int widthPixels, int heightPixels, float twipsPerPixel) {
+  screen_ = {static_cast<float>(widthPixels) * twipsPerPixel,
+             static_cast<float>(heightPixels) * twipsPerPixel, twipsPerPixel, twipsPerPixel};
+}
+
+PeerCopy& HeadlessFace::AddPeer(std::string className, std::string title, bool hasMainWindow) {
+  auto peer = std::make_unique<PeerCopy>();
+  peer->className = std::move(className);
+  peer->title = std::move(title);
+  auto handle = static_cast<std::int32_t>(0x7000 + 2 * peers_.size());
+  peer->appWindow = handle;
+  peer->mainWindow = hasMainWindow ? handle + 1 : 0;
+  peers_.push_back(std::move(peer));
+  return *peers_.back();
+}
+
+bool HeadlessFace::TakeFailure(const std::string& operation) {
+  for (auto it = failures_.begin(); it != failures_.end(); ++it) {
+    if (*it == operation) {
+      failures_.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+void HeadlessFace::Advance(forms::Millis span) {
+  forms::TimePoint target = now_ + span;
+  while (runtime_ != nullptr && !ended_) {
+    auto due = runtime_->scheduler().NextDue();
+    if (!due || *due > target) break;
+    if (*due > now_) now_ = *due;
+    runtime_->RunNextDue(now_);
+  }
+  if (target > now_) now_ = target;
+}
+
+std::chrono::milliseconds HeadlessFace::Elapsed() const {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(now_ - start_);
+}
+
+WindowState& HeadlessFace::Window(const forms::Form& form) { return windows_[&form]; }
+
+std::string HeadlessFace::Label(const forms::Form& form) const {
+  auto it = labels_.find(&form);
+  if (it == labels_.end()) return form.ClassName() + "#?";
+  return form.ClassName() + "#" + std::to_string(it->second);
+}
+
+HeadlessWebView& HeadlessFace::View(forms::Form& form, const std::string& control) {
+  auto* view = dynamic_cast<HeadlessWebView*>(form.Get<forms::WebBrowser>(control).Peer());
+  if (view == nullptr) throw std::logic_error(control + " has no web view");
+  return *view;
+}
+
+std::unique_ptr<forms::WindowPeer> HeadlessFace::CreateWindow(forms::Form& form) {
+  labels_[&form] = ++labelCounts_[form.ClassName()];
+  windows_[&form] = WindowState{};
+  std::string label = Label(form);
+  Log("load " + label);
+  for (const auto& control : form.Controls()) {
+    if (auto* web = dynamic_cast<forms::WebBrowser*>(control.get())) {
+      web->AttachPeer(std::make_unique<HeadlessWebView>(*this, *web, label));
+    }
+  }
+  return std::make_unique<HeadlessWindow>(*this, form);
+}
+
+void HeadlessFace::MessageBox(const std::string& caption, const std::string& text) {
+  MessageBoxRecord record{caption, text};
+  boxes_.push_back(record);
+  Log("msgbox " + caption + "|" + text);
+  ++openBoxes_;
+  struct Closing {
+    int& open;
+    ~Closing() { --open; }
+  } closing{openBoxes_};
+  if (onMessageBox) onMessageBox(record);
+}
+
+forms::MenuItem* HeadlessFace::PopupMenu(forms::Form& form, forms::MenuItem& menu) {
+  ++popups_;
+  lastPopup_.clear();
+  for (forms::MenuItem* item : menu.Items()) {
+    if (!item->Visible()) continue;
+    lastPopup_.push_back(item->Enabled() || item->IsSeparator() ? item->Caption()
+                                                                : "(" + item->Caption() + ")");
+  }
+  Log("popup " + Label(form) + " " + menu.Name());
+  if (!onPopupMenu) return nullptr;
+  std::string choice = onPopupMenu(form, menu);
+  for (forms::MenuItem* item : menu.Items()) {
+    if (item->Name() == choice) return item;
+  }
+  return nullptr;
+}
+
+void HeadlessFace::AppTitleChanged(const std::string& title) { Log("title " + title); }
+
+std::int32_t HeadlessFace::FindWindow(const std::string& className, const std::string& title) {
+  Log("find " + className + "|" + title);
+  for (const auto& peer : peers_) {
+    if (peer->className == className && peer->title == title) return peer->appWindow;
+  }
+  return 0;
+}
+
+std::int32_t HeadlessFace::MainWindowOf(std::int32_t appWindow) {
+  for (const auto& peer : peers_) {
+    if (peer->appWindow == appWindow) return peer->mainWindow;
+  }
+  return 0;
+}
+
+bool HeadlessFace::RestoreRemote(std::int32_t hWnd) {
+  for (const auto& peer : peers_) {
+    if (peer->mainWindow == hWnd) {
+      ++peer->restores;
+      Log("restore " + peer->title);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool HeadlessFace::ForegroundRemote(std::int32_t hWnd) {
+  for (const auto& peer : peers_) {
+    if (peer->mainWindow == hWnd) {
+      ++peer->foregrounds;
+      Log("foreground " + peer->title);
+      return true;
+    }
+  }
+  return false;
+}
+
+void HeadlessFace::End() {
+  ended_ = true;
+  Log("end");
+  throw forms::EndProgram{};
+}
+
+HeadlessWebView::HeadlessWebView(HeadlessFace& face, forms::WebBrowser& control, std::string owner)
+    : face_(face), control_(control), owner_(std::move(owner)) {}
+
+void HeadlessWebView::Navigate(const std::string& address) {
+  if (face_.TakeFailure("Navigate:" + control_.Name())) {
+    throw forms::RuntimeError(-2147467259, "Method 'Navigate' of object 'IWebBrowser2' failed");
+  }
+  requests_.push_back(address);
+  face_.Log("navigate " + owner_ + "." + control_.Name() + " " + address);
+}
+
+std::string HeadlessWebView::LocationURL() { return location_; }
+
+void HeadlessWebView::Complete() {
+  if (!requests_.empty()) location_ = requests_.back();
+}
+
+forms::Form& User::Window(const std::string& className, std::size_t index) {
+  auto forms = runtime_.Loaded(className);
+  if (index >= forms.size()) {
+    throw std::logic_error("no loaded window " + className + " #" + std::to_string(index));
+  }
+  return *forms[index];
+}
+
+forms::Control& User::Find(forms::Form& form, const std::string& control) {
+  forms::Control* found = form.Find(control);
+  if (found == nullptr) throw std::logic_error(form.ClassName() + " has no " + control);
+  return *found;
+}
+
+namespace {
+void RequireReachable(forms::Form& form, forms::Control& control) {
+  if (!form.Shown() || !control.EffectivelyVisible() || !control.Enabled()) {
+    throw std::logic_error(control.Name() + " cannot be reached by the user now");
+  }
+}
+}  // namespace
+
+void User::Click(forms::Form& form, const std::string& control) {
+  forms::Control& target = Find(form, control);
+  RequireReachable(form, target);
+  target.RaiseClick();
+}
+
+void User::MouseUp(forms::Form& form, const std::string& control, int button, int shift) {
+  forms::Control& target = Find(form, control);
+  RequireReachable(form, target);
+  target.RaiseMouseUp({button, shift, 0, 0});
+}
+
+void User::MouseMove(forms::Form& form, const std::string& control) {
+  forms::Control& target = Find(form, control);
+  RequireReachable(form, target);
+  target.RaiseMouseMove({0, 0, 0, 0});
+}
+
+void User::Select(forms::Form& form, const std::string& combo, const std::string& entry) {
+  auto& box = dynamic_cast<forms::ComboBox&>(Find(form, combo));
+  RequireReachable(form, box);
+  const auto& items = box.Items();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i] == entry) {
+      box.UserSelect(static_cast<int>(i));
+      return;
+    }
+  }
+  throw std::logic_error(combo + " has no entry " + entry);
+}
+
+void User::ChooseFromPopup(forms::Form& form, const std::string& control,
+                           const std::string& caption) {
+  auto previous = face_.onPopupMenu;
+  face_.onPopupMenu = [&](forms::Form&, forms::MenuItem& menu) -> std::string {
+    for (forms::MenuItem* item : menu.Items()) {
+      if (item->Caption() == caption) return item->Name();
+    }
+    throw std::logic_error("the popup menu has no item " + caption);
+  };
+  struct Restore {
+    HeadlessFace& face;
+    std::function<std::string(forms::Form&, forms::MenuItem&)> saved;
+    ~Restore() { face.onPopupMenu = std::move(saved); }
+  } restore{face_, previous};
+  MouseUp(form, control, forms::kRightButton);
+}
+
+}  // namespace headless

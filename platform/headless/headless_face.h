@@ -1,0 +1,173 @@
+// The headless face: a virtual clock that tests advance, message boxes and popup menus that
+// tests answer, web views whose address tests set, and a journal of what the program did.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "forms/face.h"
+#include "forms/runtime.h"
+
+namespace headless {
+
+struct MessageBoxRecord {
+  std::string caption;
+  std::string text;
+};
+
+// What a headless window looks like from outside.
+struct WindowState {
+  bool shown = false;
+  bool topmost = false;
+  bool activatedOnShow = true;  // false when it was shown without taking the focus
+  bool closeButton = true;
+  int restores = 0;
+  int presents = 0;
+};
+
+class HeadlessWebView;
+
+// Another running copy of the program, as the window-system search would find it.
+struct PeerCopy {
+  std::string className;
+  std::string title;
+  std::int32_t appWindow = 0;
+  std::int32_t mainWindow = 0;  // 0: GetWindow finds nothing
+  int restores = 0;
+  int foregrounds = 0;
+};
+
+class HeadlessFace : public forms::Face {
+ public:
+  HeadlessFace();
+  ~HeadlessFace() override;
+
+  // --- set-up by the test
+  void SetScreen(int widthPixels, int heightPixels, float twipsPerPixel = 15.0f);
+  void SetScreenMetrics(forms::ScreenMetrics metrics) { screen_ = metrics; }
+  void SetAppPath(std::string path) { appPath_ = std::move(path); }
+  void SetPrevInstance(bool value) { prevInstance_ = value; }
+  // Another copy of the program that FindWindow can find.
+  PeerCopy& AddPeer(std::string className, std::string title, bool hasMainWindow = true);
+  // The next call of the named platform operation ("Show:rooms", "Navigate:chat") raises a
+  // run-time error.
+  void FailNext(const std::string& operation) { failures_.push_back(operation); }
+
+  // --- the clock
+  forms::TimePoint Now() override { return now_; }
+  // Moves the clock forward, running every timer tick that falls due on the way, in due order.
+  void Advance(forms::Millis span);
+  // Moves the clock forward without running anything, as a handler that holds the thread does.
+  void Stall(forms::Millis span) { now_ += span; }
+  std::chrono::milliseconds Elapsed() const;
+
+  // --- message boxes
+  // Runs while a box is open; when it returns the user has pressed OK. The default presses OK at
+  // once. A test may advance the clock from here to let timers tick under the box.
+  std::function<void(const MessageBoxRecord&)> onMessageBox;
+  const std::vector<MessageBoxRecord>& MessageBoxes() const { return boxes_; }
+  int OpenMessageBoxes() const { return openBoxes_; }
+
+  // --- popup menus: picks the item to choose (by name), or "" to dismiss.
+  std::function<std::string(forms::Form&, forms::MenuItem&)> onPopupMenu;
+  // The captions and states of the items of the last popup, as "VelvetDen", "-", "(Dual Login)"
+  // for a greyed item.
+  const std::vector<std::string>& LastPopup() const { return lastPopup_; }
+  int Popups() const { return popups_; }
+
+  // --- what happened
+  // One line per platform event, in order: "navigate browser#1.chat about:blank",
+  // "show browser#1", "msgbox <caption>|<text>", "title <text>", "end".
+  const std::vector<std::string>& Journal() const { return journal_; }
+  void ClearJournal() { journal_.clear(); }
+  bool EndCalled() const { return ended_; }
+  WindowState& Window(const forms::Form& form);
+  // The web view of a control; the test sets what it reports.
+  HeadlessWebView& View(forms::Form& form, const std::string& control);
+  // A stable label for a loaded window: "browser#1" for the first loaded instance, and so on.
+  std::string Label(const forms::Form& form) const;
+  void Log(std::string line) { journal_.push_back(std::move(line)); }
+  bool TakeFailure(const std::string& operation);
+
+  // --- forms::Face
+  void Attach(forms::Runtime& runtime) override { runtime_ = &runtime; }
+  void NextDueChanged(std::optional<forms::TimePoint>) override {}
+  std::unique_ptr<forms::WindowPeer> CreateWindow(forms::Form& form) override;
+  void MessageBox(const std::string& caption, const std::string& text) override;
+  forms::MenuItem* PopupMenu(forms::Form& form, forms::MenuItem& menu) override;
+  forms::ScreenMetrics Screen() override { return screen_; }
+  std::string AppPath() override { return appPath_; }
+  bool PrevInstance() override { return prevInstance_; }
+  void AppTitleChanged(const std::string& title) override;
+  std::int32_t FindWindow(const std::string& className, const std::string& title) override;
+  std::int32_t MainWindowOf(std::int32_t appWindow) override;
+  bool RestoreRemote(std::int32_t hWnd) override;
+  bool ForegroundRemote(std::int32_t hWnd) override;
+  [[noreturn]] void End() override;
+  void Run() override {}
+
+ private:
+  forms::Runtime* runtime_ = nullptr;
+  forms::TimePoint start_;
+  forms::TimePoint now_;
+  forms::ScreenMetrics screen_;
+  std::string appPath_ = "/opt/velvetden";
+  bool prevInstance_ = false;
+  bool ended_ = false;
+  int openBoxes_ = 0;
+  int popups_ = 0;
+  std::vector<MessageBoxRecord> boxes_;
+  std::vector<std::string> lastPopup_;
+  std::vector<std::string> journal_;
+  std::vector<std::string> failures_;
+  std::vector<std::unique_ptr<PeerCopy>> peers_;
+  std::map<const forms::Form*, WindowState> windows_;
+  std::map<const forms::Form*, int> labels_;
+  std::map<std::string, int> labelCounts_;
+};
+
+class HeadlessWebView : public forms::WebViewPeer {
+ public:
+  HeadlessWebView(HeadlessFace& face, forms::WebBrowser& control, std::string owner);
+  void Changed(forms::Property) override {}
+  void Navigate(const std::string& address) override;
+  std::string LocationURL() override;
+
+  // What the view reports from now on.
+  void SetLocation(std::string address) { location_ = std::move(address); }
+  // Makes the view report its last requested address, as a finished load would.
+  void Complete();
+  const std::vector<std::string>& Requests() const { return requests_; }
+
+ private:
+  HeadlessFace& face_;
+  forms::WebBrowser& control_;
+  std::string owner_;
+  std::string location_ = "about:blank";  // a view that has loaded nothing shows a blank page
+  std::vector<std::string> requests_;
+};
+
+// A test's hands: acts on forms and controls by name, the way a user does.
+class User {
+ public:
+  User(forms::Runtime& runtime, HeadlessFace& face) : runtime_(runtime), face_(face) {}
+  // The n-th loaded instance of a class (0: the first).
+  forms::Form& Window(const std::string& className, std::size_t index = 0);
+  forms::Control& Find(forms::Form& form, const std::string& control);
+  void Click(forms::Form& form, const std::string& control);
+  void MouseUp(forms::Form& form, const std::string& control, int button, int shift = 0);
+  void MouseMove(forms::Form& form, const std::string& control);
+  void Select(forms::Form& form, const std::string& combo, const std::string& entry);
+  // Right-clicks a control and chooses a menu item by caption.
+  void ChooseFromPopup(forms::Form& form, const std::string& control, const std::string& caption);
+
+ private:
+  forms::Runtime& runtime_;
+  HeadlessFace& face_;
+};
+
+}  // namespace headless

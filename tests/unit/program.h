@@ -1,0 +1,55 @@
+// A running program on the headless face, and the test's hands on it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "forms/browser/browser.h"
+#include "forms/project.h"
+#include "headless/headless_face.h"
+
+namespace testing_support {
+
+struct Program {
+  headless::HeadlessFace face;
+  forms::Runtime runtime{face, velvetden::MakeProject().title};
+  headless::User user{runtime, face};
+
+  // Starts the program; returns false when it ended during start-up.
+  bool Start() {
+    return Run([&] { runtime.Start(velvetden::MakeProject().startup); });
+  }
+  // Lets the virtual clock run; returns false when the program ended meanwhile.
+  bool Advance(int milliseconds) {
+    return Run([&] { face.Advance(forms::Millis(milliseconds)); });
+  }
+  // Runs a step of the test; returns false when the program ended in it.
+  template <class Step>
+  bool Run(Step step) {
+    try {
+      step();
+      return true;
+    } catch (const forms::EndProgram&) {
+      return false;
+    }
+  }
+  velvetden::Browser& Main() { return velvetden::Browser::Main(runtime); }
+  headless::HeadlessWebView& View(forms::Form& form, const std::string& control) {
+    return face.View(form, control);
+  }
+  // Journal lines that start with one of the prefixes, in order.
+  std::vector<std::string> Journal(std::initializer_list<std::string> prefixes) const {
+    std::vector<std::string> lines;
+    for (const std::string& line : face.Journal()) {
+      for (const std::string& prefix : prefixes) {
+        if (line.rfind(prefix, 0) == 0) {
+          lines.push_back(line);
+          break;
+        }
+      }
+    }
+    return lines;
+  }
+};
+
+}  // namespace testing_support

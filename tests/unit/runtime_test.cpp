@@ -1,0 +1,246 @@
+// The form runtime's contract: timer scheduling, handler dispatch and run-time errors, message
+// boxes with ticks under them, instances, unloading and the end of the program.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "forms/convert.h"
+#include "headless/headless_face.h"
+
+using testing::ElementsAre;
+
+namespace {
+
+using forms::Millis;
+
+// A window with two timers whose ticks are recorded with their virtual time.
+forms::FormLayout TickerLayout(int fastInterval, bool fastEnabled) {
+  forms::FormLayout layout;
+  layout.className = "ticker";
+  layout.clientWidth = 1500;
+  layout.clientHeight = 1500;
+  layout.controls = {
+      {.kind = forms::ControlKind::Timer, .name = "Slow", .enabled = true, .interval = 500},
+      {.kind = forms::ControlKind::Timer, .name = "Fast", .enabled = fastEnabled,
+       .interval = fastInterval},
+      {.kind = forms::ControlKind::Timer, .name = "Idle", .enabled = true, .interval = 1},
+      {.kind = forms::ControlKind::Label, .name = "Caption"},
+  };
+  return layout;
+}
+
+class Ticker : public forms::Form {
+ public:
+  Ticker(forms::Runtime& runtime, const forms::FormLayout& layout, headless::HeadlessFace& face)
+      : forms::Form(runtime, layout), face_(face) {}
+
+  std::vector<std::string> ticks;
+  std::function<void(const std::string&)> onTick;
+  std::function<void()> onLoad;
+  forms::Timer* slow = nullptr;
+  forms::Timer* fast = nullptr;
+
+ protected:
+  void Bind() override {
+    slow = &Get<forms::Timer>("Slow");
+    fast = &Get<forms::Timer>("Fast");
+    slow->OnTimer = [this] { Tick("slow"); };
+    fast->OnTimer = [this] { Tick("fast"); };
+    // "Idle" has no handler.
+  }
+  void Form_Load() override {
+    if (onLoad) onLoad();
+  }
+
+ private:
+  void Tick(const std::string& name) {
+    ticks.push_back(name + "@" + std::to_string(face_.Elapsed().count()));
+    if (onTick) onTick(name);
+  }
+  headless::HeadlessFace& face_;
+};
+
+struct Fixture {
+  headless::HeadlessFace face;
+  forms::Runtime runtime{face, "Ticker"};
+  forms::FormLayout layout;
+  std::unique_ptr<Ticker> form;
+
+  explicit Fixture(int fastInterval = 200, bool fastEnabled = true)
+      : layout(TickerLayout(fastInterval, fastEnabled)),
+        form(std::make_unique<Ticker>(runtime, layout, face)) {}
+  ~Fixture() { form.reset(); }
+  void Load() {
+    runtime.Dispatch([&] { form->Show(); });
+  }
+  bool Advance(int ms) {
+    try {
+      face.Advance(Millis(ms));
+      return true;
+    } catch (const forms::EndProgram&) {
+      return false;
+    }
+  }
+};
+
+TEST(Timers, TickInDueOrderAtTheirIntervals) {
+  Fixture f;
+  f.Load();
+  f.Advance(1000);
+  EXPECT_THAT(f.form->ticks, ElementsAre("fast@200", "fast@400", "slow@500", "fast@600",
+                                         "fast@800", "slow@1000", "fast@1000"));
+}
+
+TEST(Timers, ATimerWithoutHandlerOrDisabledIsNeverQueued) {
+  Fixture f(200, false);
+  f.Load();
+  EXPECT_EQ(f.runtime.scheduler().Size(), 1u);  // only "Slow": "Fast" is off, "Idle" unhandled
+  f.runtime.Dispatch([&] { f.form->slow->Enabled(false); });
+  EXPECT_EQ(f.runtime.scheduler().Size(), 0u);
+  EXPECT_FALSE(f.runtime.scheduler().NextDue().has_value());
+}
+
+TEST(Timers, EnablingCountsTheIntervalFromThatMomentAndReEnablingChangesNothing) {
+  Fixture f(200, false);
+  f.Load();
+  f.Advance(50);
+  f.runtime.Dispatch([&] { f.form->fast->Enabled(true); });
+  f.Advance(100);
+  f.runtime.Dispatch([&] { f.form->fast->Enabled(true); });  // already on: no restart
+  f.Advance(300);
+  EXPECT_THAT(f.form->ticks, ElementsAre("fast@250", "fast@450"));
+}
+
+TEST(Timers, ALateTickDoesNotPileUpAndTheNextComesAFullIntervalAfterIt) {
+  Fixture f;
+  f.form->onTick = [&](const std::string& name) {
+    if (name == "fast" && f.form->ticks.size() == 1) f.face.Stall(Millis(700));
+  };
+  f.Load();
+  f.Advance(1500);
+  EXPECT_THAT(f.form->ticks, ElementsAre("fast@200", "slow@900", "fast@1100", "fast@1300",
+                                         "slow@1400", "fast@1500"));
+}
+
+TEST(Timers, NoTickBeforeLoadEndsEvenWhileTheLoadHandlerWaitsForAMessageBox) {
+  Fixture f;
+  f.face.onMessageBox = [&](const headless::MessageBoxRecord&) { f.face.Advance(Millis(1000)); };
+  f.form->onLoad = [&] { f.runtime.MsgBox("Hello"); };
+  f.Load();
+  EXPECT_TRUE(f.form->ticks.empty());
+  f.Advance(200);
+  EXPECT_THAT(f.form->ticks, ElementsAre("fast@1200"));
+}
+
+TEST(Timers, OtherTimersTickUnderAMessageBoxButTheOneThatOpenedItWaits) {
+  Fixture f;
+  int boxes = 0;
+  f.form->onTick = [&](const std::string& name) {
+    if (name == "slow" && boxes++ == 0) f.runtime.MsgBox("Slow says hello");
+  };
+  f.face.onMessageBox = [&](const headless::MessageBoxRecord&) { f.face.Advance(Millis(1000)); };
+  f.Load();
+  f.Advance(500);
+  EXPECT_EQ(f.face.MessageBoxes().size(), 1u);
+  EXPECT_THAT(f.form->ticks, ElementsAre("fast@200", "fast@400", "slow@500", "fast@600",
+                                         "fast@800", "fast@1000", "fast@1200", "fast@1400"));
+  f.Advance(600);  // the box closed at 1500: the slow timer's next tick is 500 ms after that
+  std::vector<std::string> slow;
+  for (const auto& tick : f.form->ticks) {
+    if (tick.rfind("slow", 0) == 0) slow.push_back(tick);
+  }
+  EXPECT_THAT(slow, ElementsAre("slow@500", "slow@2000"));
+}
+
+TEST(Timers, UnloadingStopsAWindowsTimersEvenFromItsOwnHandler) {
+  headless::HeadlessFace face;
+  forms::Runtime runtime{face, "Ticker"};
+  forms::FormLayout layout = TickerLayout(200, true);
+  auto& first = runtime.New<Ticker>(layout, face);
+  auto& second = runtime.New<Ticker>(layout, face);
+  second.onTick = [&](const std::string&) { second.Unload(); };
+  runtime.Dispatch([&] {
+    first.Show();
+    second.Show();
+  });
+  face.Advance(Millis(1000));
+  EXPECT_EQ(first.ticks.size(), 7u);
+  EXPECT_EQ(runtime.Loaded("ticker").size(), 1u);
+  EXPECT_EQ(runtime.scheduler().Size(), 2u);
+}
+
+TEST(Dispatch, ARunTimeErrorShowsTheMessageAndEndsTheProgram) {
+  Fixture f;
+  f.form->onTick = [&](const std::string& name) {
+    if (name == "fast") throw forms::RuntimeError(5, "Invalid procedure call or argument");
+  };
+  f.Load();
+  EXPECT_FALSE(f.Advance(1000));
+  ASSERT_EQ(f.face.MessageBoxes().size(), 1u);
+  EXPECT_EQ(f.face.MessageBoxes()[0].caption, "Ticker");
+  EXPECT_EQ(f.face.MessageBoxes()[0].text,
+            "Run-time error '5':\n\nInvalid procedure call or argument");
+  EXPECT_TRUE(f.face.EndCalled());
+  EXPECT_THAT(f.form->ticks, ElementsAre("fast@200"));
+  // Nothing runs after the end.
+  f.Advance(1000);
+  EXPECT_THAT(f.form->ticks, ElementsAre("fast@200"));
+}
+
+TEST(Dispatch, ResumeNextAbandonsOnlyTheFailingStatement) {
+  std::vector<int> done;
+  forms::Runtime::ResumeNext([&] { done.push_back(1); });
+  forms::Runtime::ResumeNext([&] {
+    throw forms::RuntimeError(380, "Invalid property value");
+    done.push_back(2);
+  });
+  forms::Runtime::ResumeNext([&] { done.push_back(3); });
+  EXPECT_THAT(done, ElementsAre(1, 3));
+}
+
+TEST(Dispatch, EndStopsEveryHandlerAtOnce) {
+  Fixture f;
+  f.form->onTick = [&](const std::string& name) {
+    if (name == "slow") f.runtime.End();
+  };
+  f.Load();
+  EXPECT_FALSE(f.Advance(600));
+  EXPECT_THAT(f.form->ticks, ElementsAre("fast@200", "fast@400", "slow@500"));
+  EXPECT_EQ(f.runtime.scheduler().Size(), 0u);
+}
+
+TEST(Instances, ADefaultInstanceLoadsOnUseAndAnUnloadedOneLoadsAfresh) {
+  headless::HeadlessFace face;
+  forms::Runtime runtime{face, "Ticker"};
+  forms::FormLayout layout = TickerLayout(200, true);
+  struct Keeper : forms::Form {
+    using forms::Form::Form;
+    void Bind() override {}
+  };
+  runtime.Dispatch([&] { runtime.Default<Keeper>(layout).Hide(); });  // keeps the program alive
+  EXPECT_TRUE(runtime.Default<Keeper>(layout).IsLoaded());
+
+  Ticker standalone(runtime, layout, face);
+  EXPECT_FALSE(standalone.IsLoaded());
+  runtime.Dispatch([&] {
+    EXPECT_FALSE(standalone.Visible());  // reading a property loads it
+    EXPECT_TRUE(standalone.IsLoaded());
+    standalone.Get<forms::Label>("Caption").Caption("changed");
+    standalone.Unload();
+    EXPECT_EQ(standalone.Caption(), "");  // loads again, in the layout's state
+    EXPECT_EQ(standalone.Get<forms::Label>("Caption").Caption(), "");
+    standalone.Unload();
+  });
+}
+
+TEST(Conversions, IntegersAndStringFunctions) {
+  EXPECT_EQ(forms::CInt(32767), 32767);
+  EXPECT_EQ(forms::CInt(2.5), 2);
+  EXPECT_EQ(forms::CInt(3.5), 4);
+  EXPECT_THROW(forms::CInt(32768), forms::RuntimeError);
+  EXPECT_EQ(forms::Right("abc", 1), "c");
+  EXPECT_EQ(forms::Right("abc", 5), "abc");
+  EXPECT_EQ(forms::Left("abc", 2), "ab");
+  EXPECT_EQ(forms::Left("", 0), "");
+}
+
+}  // namespace
