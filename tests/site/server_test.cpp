@@ -1,0 +1,478 @@
+// Runs the real velvetden-site binary on a free loopback port and talks HTTP to it.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream data;
+  data << in.rdbuf();
+  return data.str();
+}
+
+void write_text(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "velvetden-site-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// One velvetden-site process with its stdout and stderr in files.
+class ServerProcess {
+ public:
+  ServerProcess(const fs::path& work, std::vector<std::string> args)
+      : stdout_(work / "stdout.txt"), stderr_(work / "stderr.txt") {
+    args.insert(args.begin(), VELVETDEN_SITE_SERVER);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, stdout_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, stderr_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    const int rc =
+        posix_spawn(&pid_, VELVETDEN_SITE_SERVER, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) throw std::runtime_error("cannot start " VELVETDEN_SITE_SERVER);
+  }
+
+  ~ServerProcess() {
+    if (!exit_status_) {
+      ::kill(pid_, SIGTERM);
+      if (!wait_exit(5s)) {
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+      }
+    }
+  }
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+
+  // The exit code once the process has ended within the timeout (-1 when killed by a signal).
+  std::optional<int> wait_exit(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!exit_status_) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        break;
+      }
+      if (std::chrono::steady_clock::now() > deadline) break;
+      std::this_thread::sleep_for(10ms);
+    }
+    return exit_status_;
+  }
+
+  // Waits until the server has written its port file; nullopt if it exited or took too long.
+  std::optional<int> wait_port(const fs::path& port_file) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (fs::exists(port_file)) {
+        const std::string text = read_text(port_file);
+        return std::stoi(text);
+      }
+      if (wait_exit(0ms)) return std::nullopt;
+      std::this_thread::sleep_for(10ms);
+    }
+    return std::nullopt;
+  }
+
+  void signal(int sig) const { ::kill(pid_, sig); }
+  std::string out() const { return read_text(stdout_); }
+  std::string err() const { return read_text(stderr_); }
+
+ private:
+  fs::path stdout_;
+  fs::path stderr_;
+  pid_t pid_ = -1;
+  std::optional<int> exit_status_;
+};
+
+// A running server on a port of its own choosing, serving `root`.
+class RunningSite {
+ public:
+  RunningSite(const fs::path& work, const fs::path& root)
+      : log_(work / "requests.log"),
+        port_file_(work / "port"),
+        process_(work, {"--root", root.string(), "--port", "0", "--log", log_.string(),
+                        "--port-file", port_file_.string()}) {
+    auto port = process_.wait_port(port_file_);
+    if (!port) throw std::runtime_error("velvetden-site did not start: " + process_.err());
+    port_ = *port;
+  }
+
+  httplib::Client client() const {
+    httplib::Client cli("127.0.0.1", port_);
+    cli.set_url_encode(false);  // send every target exactly as written
+    cli.set_connection_timeout(5s);
+    cli.set_read_timeout(15s);
+    return cli;
+  }
+
+  int port() const { return port_; }
+  const fs::path& log() const { return log_; }
+  const fs::path& port_file() const { return port_file_; }
+  ServerProcess& process() { return process_; }
+
+ private:
+  fs::path log_;
+  fs::path port_file_;
+  ServerProcess process_;
+  int port_ = 0;
+};
+
+// A served folder with one of everything, and a secret next to it that must never be served.
+class SiteServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const fs::path root = work_.path() / "root";
+    secret_ = work_.path() / "outside" / "secret.txt";
+    write_text(secret_, "TOP SECRET\n");
+    write_text(root / "index.html", "<p>home page</p>");
+    write_text(root / "style.css", "body{}");
+    write_text(root / "app.js", "var x;");
+    write_text(root / "pic.png", std::string("\x89PNG\r\n\x1a\n", 8));
+    write_text(root / "photo.jpg", "\xff\xd8\xff");
+    write_text(root / "logo.svg", "<svg/>");
+    write_text(root / "westside" / "index.html", "<p>westside room</p>");
+    write_text(root / "gameroom" / "index.html", "<p>gameroom folder</p>");
+    write_text(root / "gameroom.html", "<p>gameroom page</p>");
+    write_text(root / "lobby" / "index.html", "<p>lobby</p>");
+    fs::create_symlink("index.html", root / "inside-link.html");
+    fs::create_symlink(secret_, root / "outside-link.txt");
+    fs::create_symlink(secret_.parent_path(), root / "outside-dir");
+    site_.emplace(work_.path(), root);
+  }
+
+  TempDir work_;
+  fs::path secret_;
+  std::optional<RunningSite> site_;
+};
+
+TEST_F(SiteServer, ServesFilesWithTheirTypes) {
+  struct Case {
+    const char* target;
+    int status;
+    const char* type;  // start of Content-Type, "" when not checked
+    const char* body;  // part of the body, "" when not checked
+  };
+  const Case cases[] = {
+      {"/", 200, "text/html", "home page"},
+      {"/index.html", 200, "text/html", "home page"},
+      {"/westside/", 200, "text/html", "westside room"},
+      {"/gameroom/", 200, "text/html", "gameroom folder"},
+      {"/gameroom", 200, "text/html", "gameroom page"},  // room.html, not a redirect
+      {"/lobby", 404, "", ""},                           // no lobby.html: not found, not moved
+      {"/index", 200, "text/html", "home page"},
+      {"/index.html/", 404, "", ""},
+      {"/inside-link.html", 200, "text/html", "home page"},
+      {"/style.css", 200, "text/css", ""},
+      {"/app.js", 200, "text/javascript", ""},
+      {"/pic.png", 200, "image/png", ""},
+      {"/photo.jpg", 200, "image/jpeg", ""},
+      {"/logo.svg", 200, "image/svg+xml", ""},
+      {"/missing.html", 404, "text/html", "Not found"},
+      {"/westside/index.html?x=1", 200, "text/html", "westside room"},
+  };
+  auto cli = site_->client();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    auto res = cli.Get(c.target);
+    ASSERT_TRUE(res) << httplib::to_string(res.error());
+    EXPECT_EQ(res->status, c.status);
+    EXPECT_FALSE(res->has_header("Location"));
+    EXPECT_EQ(res->get_header_value("Content-Type").rfind(c.type, 0), 0u)
+        << res->get_header_value("Content-Type");
+    EXPECT_NE(res->body.find(c.body), std::string::npos) << res->body;
+  }
+  auto head = cli.Head("/westside/");
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->status, 200);
+  EXPECT_TRUE(head->body.empty());
+}
+
+TEST_F(SiteServer, NeverServesAnythingOutsideTheRoot) {
+  const std::string targets[] = {
+      "/../outside/secret.txt",
+      "/..",
+      "/westside/../../outside/secret.txt",
+      "/%2e%2e/outside/secret.txt",
+      "/%2E%2E%2Foutside%2Fsecret.txt",
+      "/westside/..%2f..%2foutside/secret.txt",
+      "/" + secret_.string(),  // "//tmp/...": must not become an absolute path
+      "/outside-link.txt",
+      "/outside-dir/secret.txt",
+      "/outside-dir/",
+      "/index.html%00.png",
+  };
+  auto cli = site_->client();
+  for (const auto& target : targets) {
+    SCOPED_TRACE(target);
+    auto res = cli.Get(target);
+    if (!res) continue;  // refusing to answer at all is fine too
+    EXPECT_NE(res->status, 200);
+    EXPECT_EQ(res->body.find("TOP SECRET"), std::string::npos);
+  }
+  auto res = cli.Get("/");  // and it is still up
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+}
+
+TEST_F(SiteServer, TestRoutesAnswerAsDocumented) {
+  struct Case {
+    const char* target;
+    int status;
+    const char* location;  // "" means no Location header
+  };
+  const Case cases[] = {
+      {"/redirect-away", 302, "/elsewhere.html"},
+      {"/redirect?to=/rooms.html", 302, "/rooms.html"},
+      {"/redirect?to=%2Fwestside%2F%3Fa%3D1", 302, "/westside/?a=1"},
+      {"/redirect", 400, ""},
+      {"/redirect?to=", 400, ""},
+      {"/redirect?to=rooms.html", 400, ""},
+      {"/redirect?to=http://example.invalid/", 400, ""},
+      {"/redirect?to=//example.invalid/", 400, ""},
+      {"/redirect?to=/%5Cexample.invalid/", 400, ""},
+      {"/redirect?to=/x%0D%0ASet-Cookie:%20a=1", 400, ""},
+      {"/slow?ms=0", 200, ""},
+      {"/slow?ms=10001", 400, ""},
+      {"/slow?ms=-1", 400, ""},
+      {"/slow?ms=12abc", 400, ""},
+  };
+  auto cli = site_->client();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    auto res = cli.Get(c.target);
+    ASSERT_TRUE(res) << httplib::to_string(res.error());
+    EXPECT_EQ(res->status, c.status);
+    EXPECT_EQ(res->get_header_value("Location"), c.location);
+    EXPECT_FALSE(res->has_header("Set-Cookie"));
+  }
+
+  const auto start = std::chrono::steady_clock::now();
+  auto slow = cli.Get("/slow?ms=300");
+  ASSERT_TRUE(slow);
+  EXPECT_EQ(slow->status, 200);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+}
+
+TEST_F(SiteServer, LogsEveryRequestBeforeAnsweringIt) {
+  auto cli = site_->client();
+  const std::vector<std::string> expected = {
+      "GET /",           "GET /westside/?tab=people&x=%20y",
+      "HEAD /gameroom/", "GET /redirect-away",
+      "GET /nope.html",  "POST /westside/",
+  };
+  EXPECT_TRUE(cli.Get("/"));
+  EXPECT_TRUE(cli.Get("/westside/?tab=people&x=%20y"));
+  EXPECT_TRUE(cli.Head("/gameroom/"));
+  EXPECT_TRUE(cli.Get("/redirect-away"));
+  EXPECT_TRUE(cli.Get("/nope.html"));
+  // Each line is in the file by the time the answer arrives.
+  EXPECT_EQ(lines_of(read_text(site_->log())).back(), "GET /nope.html");
+  EXPECT_TRUE(cli.Post("/westside/", "line=hi", "application/x-www-form-urlencoded"));
+
+  EXPECT_EQ(lines_of(read_text(site_->log())), expected);
+  EXPECT_EQ(lines_of(site_->process().out()), expected);
+}
+
+TEST_F(SiteServer, ListensOnLoopbackOnlyAndStopsOnSignal) {
+  // Every listening socket on our port, from the kernel's tables: "ADDR:PORT" in hex, state 0A.
+  const auto listeners = [port = site_->port()] {
+    char port_hex[8];
+    std::snprintf(port_hex, sizeof port_hex, ":%04X", port);
+    std::vector<std::string> found;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+      std::istringstream in(read_text(table));
+      std::string line;
+      std::getline(in, line);  // header
+      while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        if (state == "0A" && local.size() > 5 && local.ends_with(port_hex)) found.push_back(local);
+      }
+    }
+    return found;
+  };
+  char loopback[16];
+  std::snprintf(loopback, sizeof loopback, "0100007F:%04X", site_->port());
+  EXPECT_EQ(listeners(), std::vector<std::string>{loopback});
+
+  // A request still waiting must not hold the server up.
+  std::thread waiting([cli = site_->client()]() mutable { cli.Get("/slow?ms=10000"); });
+  std::this_thread::sleep_for(300ms);
+  site_->process().signal(SIGTERM);
+  EXPECT_EQ(site_->process().wait_exit(5s), std::optional<int>(0)) << site_->process().err();
+  waiting.join();
+  EXPECT_FALSE(fs::exists(site_->port_file()));
+  EXPECT_TRUE(listeners().empty());
+}
+
+TEST(SiteServerStart, StopsOnInterrupt) {
+  TempDir work;
+  fs::create_directories(work.path() / "root");
+  RunningSite site(work.path(), work.path() / "root");
+  site.process().signal(SIGINT);
+  EXPECT_EQ(site.process().wait_exit(5s), std::optional<int>(0));
+  EXPECT_NE(site.process().err().find("SIGINT"), std::string::npos);
+}
+
+TEST(SiteServerStart, RefusesBadSetupsClearly) {
+  TempDir work;
+  const fs::path root = work.path() / "root";
+  fs::create_directories(root);
+  write_text(work.path() / "file.txt", "x");
+  // The log is appended to: what was there stays.
+  write_text(work.path() / "old.log", "GET /from-before\n");
+  RunningSite busy(work.path(), root);
+  const std::string busy_port = std::to_string(busy.port());
+
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{}, 2, "--root is required"},
+      {{"--root"}, 2, "--root needs a value"},
+      {{"--root", (work.path() / "none").string()}, 2, "cannot use root"},
+      {{"--root", (work.path() / "file.txt").string()}, 2, "is not a folder"},
+      {{"--root", root.string(), "--port", "65536"}, 2, "--port wants a number"},
+      {{"--root", root.string(), "--port", "80x"}, 2, "--port wants a number"},
+      {{"--root", root.string(), "--verbose"}, 2, "unknown argument '--verbose'"},
+      {{"--root", root.string(), "--port", "0", "--log", (work.path() / "no" / "x.log").string()},
+       1,
+       "cannot open log"},
+      {{"--root", root.string(), "--port", busy_port}, 1, "cannot listen on 127.0.0.1"},
+      {{"--root", root.string(), "--port", "0", "--port-file", (work.path() / "no" / "p").string()},
+       1,
+       "cannot write port file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    TempDir out;
+    ServerProcess process(out.path(), c.args);
+    EXPECT_EQ(process.wait_exit(5s), std::optional<int>(c.code));
+    EXPECT_NE(process.err().find(c.message), std::string::npos) << process.err();
+  }
+
+  // The busy one is unharmed, and an existing log keeps its lines.
+  ServerProcess appender(work.path(), {"--root", root.string(), "--port", "0", "--log",
+                                       (work.path() / "old.log").string(), "--port-file",
+                                       (work.path() / "port2").string()});
+  auto port = appender.wait_port(work.path() / "port2");
+  ASSERT_TRUE(port);
+  httplib::Client cli("127.0.0.1", *port);
+  EXPECT_TRUE(cli.Get("/now"));
+  EXPECT_EQ(lines_of(read_text(work.path() / "old.log")),
+            (std::vector<std::string>{"GET /from-before", "GET /now"}));
+  EXPECT_TRUE(busy.client().Get("/"));
+}
+
+// The demo pages as they are shipped in the build tree: all there, all linked correctly, and
+// nothing pulled in from outside.
+TEST(DemoSite, PagesAreCompleteAndSelfContained) {
+  TempDir work;
+  RunningSite site(work.path(), VELVETDEN_SITE_WWW);
+  auto cli = site.client();
+
+  struct Page {
+    const char* target;
+    const char* text;
+  };
+  const Page pages[] = {
+      {"/", "Welcome to VelvetDen"},
+      {"/rooms.html", "/gameroom/"},
+      {"/gameroom/", "<input"},
+      {"/westside/", "<input"},
+      {"/elsewhere.html", "Elsewhere"},
+      {"/script-away.html", "location.href = \"/elsewhere.html\""},
+  };
+  const std::regex reference(R"re((?:href|src)\s*=\s*"([^"]*)")re");
+  std::set<std::string> linked;
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.target);
+    auto res = cli.Get(page.target);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->get_header_value("Content-Type").rfind("text/html", 0), 0u);
+    EXPECT_NE(res->body.find(page.text), std::string::npos);
+    EXPECT_NE(res->body.find("/style.css"), std::string::npos);
+    for (std::sregex_iterator it(res->body.begin(), res->body.end(), reference), end; it != end;
+         ++it) {
+      const std::string ref = (*it)[1];
+      const bool local = ref.starts_with("/") && !ref.starts_with("//");
+      EXPECT_TRUE(local || ref.starts_with("#")) << "not a local reference: " << ref;
+      if (local) linked.insert(ref);
+    }
+  }
+  EXPECT_TRUE(linked.count("/gameroom/") && linked.count("/westside/") &&
+              linked.count("/rooms.html"));
+  for (const auto& ref : linked) {
+    SCOPED_TRACE(ref);
+    auto res = cli.Get(ref);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+  }
+  auto css = cli.Get("/style.css");
+  ASSERT_TRUE(css);
+  EXPECT_EQ(css->get_header_value("Content-Type").rfind("text/css", 0), 0u);
+  EXPECT_EQ(css->body.find("url("), std::string::npos);  // no outside fonts or images
+}
+
+}  // namespace
