@@ -82,6 +82,17 @@ class Face {
   virtual bool RestoreRemote(std::int32_t hWnd) = 0;
   virtual bool ForegroundRemote(std::int32_t hWnd) = 0;
 
+  // The default value of a key under the registry's classes root, read afresh; nullopt when the
+  // key cannot be opened. "http\\shell\\open\\command" is the desktop's default web browser as a
+  // command text: its program first (double-quoted when it holds a space), then its arguments.
+  virtual std::optional<std::string> ClassesRootDefault(const std::string& subKey) = 0;
+  // Starts a program with the address as its one argument, never through a shell, detached;
+  // false when it cannot be started.
+  virtual bool StartProgram(const std::string& path, const std::string& argument) = 0;
+  // Starts what a command line of the original platform asks for; false when nothing could be
+  // started.
+  virtual bool Shell(const std::string& commandLine, int windowStyle) = 0;
+
   // Ends the program at once. The desktop face shuts the web engine down and exits the process;
   // the headless face unwinds to the test with EndProgram.
   [[noreturn]] virtual void End() = 0;

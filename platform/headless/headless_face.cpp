@@ -191,6 +191,27 @@ bool HeadlessFace::ForegroundRemote(std::int32_t hWnd) {
   return false;
 }
 
+std::optional<std::string> HeadlessFace::ClassesRootDefault(const std::string& subKey) {
+  auto it = classesRoot.find(subKey);
+  if (it == classesRoot.end()) return std::nullopt;
+  return it->second;
+}
+
+bool HeadlessFace::StartProgram(const std::string& path, const std::string& argument) {
+  for (const std::string& missing : missingPrograms) {
+    if (missing == path) return false;
+  }
+  started.push_back(path + "|" + argument);
+  Log("start " + path + "|" + argument);
+  return true;
+}
+
+bool HeadlessFace::Shell(const std::string& commandLine, int windowStyle) {
+  shellCommands.push_back(commandLine + "|" + std::to_string(windowStyle));
+  Log("shell " + commandLine);
+  return shellWorks;
+}
+
 void HeadlessFace::End() {
   ended_ = true;
   Log("end");

@@ -57,6 +57,16 @@ class HeadlessFace : public forms::Face {
   // run-time error.
   void FailNext(const std::string& operation) { failures_.push_back(operation); }
 
+  // The registry's classes-root keys and their default values; a key not here cannot be opened.
+  std::map<std::string, std::string> classesRoot;
+  // Programs started with their argument, as "path|argument"; paths listed in `missingPrograms`
+  // cannot be started.
+  std::vector<std::string> started;
+  std::vector<std::string> missingPrograms;
+  // Command lines given to Shell, as "command|style"; `shellWorks` false: nothing can be started.
+  std::vector<std::string> shellCommands;
+  bool shellWorks = true;
+
   // --- the clock
   forms::TimePoint Now() override { return now_; }
   // Moves the clock forward, running every timer tick that falls due on the way, in due order.
@@ -107,6 +117,9 @@ class HeadlessFace : public forms::Face {
   std::int32_t MainWindowOf(std::int32_t appWindow) override;
   bool RestoreRemote(std::int32_t hWnd) override;
   bool ForegroundRemote(std::int32_t hWnd) override;
+  std::optional<std::string> ClassesRootDefault(const std::string& subKey) override;
+  bool StartProgram(const std::string& path, const std::string& argument) override;
+  bool Shell(const std::string& commandLine, int windowStyle) override;
   [[noreturn]] void End() override;
   void Run() override {}
 

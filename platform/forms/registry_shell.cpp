@@ -1,0 +1,78 @@
+// Registry keys and shell starts, answered by the face.
+#include <cstring>
+#include <map>
+#include <optional>
+
+#include "forms/advapi32.h"
+#include "forms/runtime.h"
+#include "forms/shell32.h"
+
+namespace advapi32 {
+
+namespace {
+
+struct OpenKey {
+  std::optional<std::string> defaultValue;
+};
+
+std::map<HKEY, OpenKey>& OpenKeys() {
+  static std::map<HKEY, OpenKey> keys;
+  return keys;
+}
+
+HKEY nextKey = 0x1000;
+
+}  // namespace
+
+LONG RegOpenKeyExA(HKEY hKey, const std::string& lpSubKey, DWORD /*ulOptions*/,
+                   DWORD /*samDesired*/, HKEY& phkResult) {
+  phkResult = 0;
+  if (hKey != HKEY_CLASSES_ROOT) return ERROR_INVALID_HANDLE;
+  std::optional<std::string> value = forms::Runtime::Current().face().ClassesRootDefault(lpSubKey);
+  if (!value) return ERROR_FILE_NOT_FOUND;
+  phkResult = nextKey++;
+  OpenKeys()[phkResult] = OpenKey{std::move(value)};
+  return ERROR_SUCCESS;
+}
+
+LONG RegQueryValueExA(HKEY hKey, const std::string& lpValueName, DWORD /*lpReserved*/,
+                      DWORD& lpType, std::uint8_t* lpData, DWORD& lpcbData) {
+  auto it = OpenKeys().find(hKey);
+  if (it == OpenKeys().end()) return ERROR_INVALID_HANDLE;
+  if (!lpValueName.empty() || !it->second.defaultValue) return ERROR_FILE_NOT_FOUND;
+  const std::string& text = *it->second.defaultValue;
+  const auto needed = static_cast<DWORD>(text.size() + 1);
+  lpType = REG_SZ;
+  if (lpData == nullptr) {
+    lpcbData = needed;
+    return ERROR_SUCCESS;
+  }
+  if (lpcbData < needed) {
+    std::memcpy(lpData, text.data(), lpcbData);
+    lpcbData = needed;
+    return ERROR_MORE_DATA;
+  }
+  std::memcpy(lpData, text.c_str(), needed);
+  lpcbData = needed;
+  return ERROR_SUCCESS;
+}
+
+LONG RegCloseKey(HKEY hKey) {
+  return OpenKeys().erase(hKey) == 1 ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+}  // namespace advapi32
+
+namespace shell32 {
+
+std::intptr_t ShellExecuteA(std::int32_t /*hwnd*/, const std::string& lpOperation,
+                            const std::string& lpFile, const std::string& lpParameters,
+                            const std::string& /*lpDirectory*/, int /*nShowCmd*/) {
+  constexpr std::intptr_t kFileNotFound = 2;
+  constexpr std::intptr_t kStarted = 42;
+  if (lpOperation != "open" || lpFile.empty()) return kFileNotFound;
+  return forms::Runtime::Current().face().StartProgram(lpFile, lpParameters) ? kStarted
+                                                                              : kFileNotFound;
+}
+
+}  // namespace shell32
