@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing the client need; installs
+# only what is missing, so a second run does nothing.
+set -euo pipefail
+
+what=${1:-all}  # "client": building and running; "all": the tests' tools too
+
+packages=(g++ cmake ninja-build pkg-config
+          libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-dev libcpp-httplib-dev
+          bubblewrap xdg-dbus-proxy fonts-dejavu-core)
+if [ "$what" = all ]; then
+  packages+=(libgtest-dev libgmock-dev xvfb xauth openbox xdotool x11-utils wmctrl imagemagick
+             clang libclang-rt-14-dev)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [ "$status" = "install ok installed" ] || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo=sudo
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -q
+$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
