@@ -5,6 +5,8 @@
 #include "forms/config.h"
 #include "forms/convert.h"
 #include "forms/rooms/rooms.h"
+#include "forms/about/about.h"
+#include "modules/OpenURLBas.h"
 #include "modules/DisableMIBas.h"
 #include "modules/DisableX.h"
 
@@ -14,6 +16,8 @@ namespace {
 constexpr const char* kResolutionMessage =
     "Your Resolution Is Too Low To View The Program Properly. Please Change To A Higher "
     "Resolution.";
+constexpr const char* kInternetSettingsMessage =
+    "The Internet Settings Of This Desktop Could Not Be Opened.";
 constexpr const char* kGuardMessage =
     "Another Software Program Attempted To Log Outside of Chat. Please Login Again.";
 }  // namespace
@@ -86,6 +90,30 @@ void Browser::Bind() {
   mnuWC->Click = [this] { mnuWC_Click(); };
   mnuUnload->Click = [this] { mnuUnload_Click(); };
   mnuExit->Click = [this] { mnuExit_Click(); };
+
+  Label4->Click = [this] { Label4_Click(); };
+  Label5->Click = [this] { Label5_Click(); };
+  Label7->Click = [this] { Label7_Click(); };
+  Label8->Click = [this] { Label8_Click(); };
+  Label9->Click = [this] { Label9_Click(); };
+  Label10->Click = [this] { Label10_Click(); };
+  Label2->Click = [this] { Label2_Click(); };
+  Command1->Click = [this] { Command1_Click(); };
+  Command2->Click = [this] { Command2_Click(); };
+  Command3->Click = [this] { Command3_Click(); };
+  Command4->Click = [this] { Command4_Click(); };
+  auto moved = [](auto handler) { return [handler](int, int, float, float) { handler(); }; };
+  Label2->MouseMove = moved([this] { Label2_MouseMove(); });
+  Label4->MouseMove = moved([this] { Label4_MouseMove(); });
+  Label5->MouseMove = moved([this] { Label5_MouseMove(); });
+  Label7->MouseMove = moved([this] { Label7_MouseMove(); });
+  Label8->MouseMove = moved([this] { Label8_MouseMove(); });
+  Label9->MouseMove = moved([this] { Label9_MouseMove(); });
+  Label10->MouseMove = moved([this] { Label10_MouseMove(); });
+  Frame2->MouseMove = moved([this] { Frame2_MouseMove(); });
+  Frame4->MouseMove = moved([this] { Frame4_MouseMove(); });
+  Frame6->MouseMove = moved([this] { Frame6_MouseMove(); });
+  Timer12->OnTimer = [this] { Timer12_Timer(); };
 }
 
 void Browser::Form_Load() {
@@ -210,5 +238,87 @@ void Browser::mnuGR_Click() { GoTo(site::Gameroom()); }
 void Browser::mnuWC_Click() { GoTo(site::Westside()); }
 void Browser::mnuUnload_Click() { Unload(); }
 void Browser::mnuExit_Click() { runtime().End(); }
+
+// --- Side panel: outside addresses go to the default web browser.
+
+namespace {
+void Open(const char* address) {
+  std::string url = address;
+  modules::OpenURL(url);
+}
+}  // namespace
+
+void Browser::Label4_Click() { Open(contacts::kSenior1); }
+void Browser::Label5_Click() { Open(contacts::kSenior2); }
+void Browser::Label7_Click() { Open(contacts::kAdmin1); }
+void Browser::Label8_Click() { Open(contacts::kAdmin2); }
+void Browser::Label9_Click() { Open(contacts::kAdmin3); }
+void Browser::Label10_Click() { Open(contacts::kAdmin4); }
+
+void Browser::Label2_Click() {
+  // Seven separate tests, each reading the chooser's text afresh.
+  for (const FanSite& site : kFanSites) {
+    if (Combo1->Text() == site.entry) Open(site.page);
+  }
+}
+
+void Browser::Command2_Click() {
+  try {
+    runtime().Shell("rundll32.exe shell32.dll,Control_RunDLL inetcpl.cpl,,0", 5);
+  } catch (const forms::RuntimeError&) {
+    // No settings program on this desktop: say so and go on rather than end the program.
+    runtime().MsgBox(kInternetSettingsMessage);
+  }
+}
+
+void Browser::Command3_Click() { Open(kRadioPage); }
+
+void Browser::Command4_Click() { About::Default(runtime()).Show(); }
+
+// Hover colours: a senior turns yellow and an admin red under the pointer; the frames put them
+// back. "Go Now!" is reset to 33535, not to the colour it is created with.
+namespace {
+constexpr forms::Color kGoNowReset = 33535;
+}
+
+void Browser::Label4_MouseMove() { Label4->ForeColor(65535); }
+void Browser::Label5_MouseMove() { Label5->ForeColor(65535); }
+void Browser::Label7_MouseMove() { Label7->ForeColor(255); }
+void Browser::Label8_MouseMove() { Label8->ForeColor(255); }
+void Browser::Label9_MouseMove() { Label9->ForeColor(255); }
+void Browser::Label10_MouseMove() { Label10->ForeColor(255); }
+void Browser::Label2_MouseMove() { Label2->ForeColor(255); }
+
+void Browser::Frame4_MouseMove() { Label2->ForeColor(kGoNowReset); }
+
+void Browser::Frame6_MouseMove() {
+  Label2->ForeColor(kGoNowReset);
+  Frame2_MouseMove();
+}
+
+void Browser::Frame2_MouseMove() {
+  Label4->ForeColor(255);
+  Label5->ForeColor(255);
+  Label7->ForeColor(65535);
+  Label8->ForeColor(65535);
+  Label9->ForeColor(65535);
+  Label10->ForeColor(65535);
+}
+
+// --- Second chat window.
+
+void Browser::Command1_Click() {
+  Browser& window = runtime().New<Browser>();
+  window.Show();
+  window.mnuUnload->Enabled(true);
+  // A second click within six seconds leaves the running count as it is.
+  Timer12->Enabled(true);
+}
+
+void Browser::Timer12_Timer() {
+  Rooms& rooms = Rooms::Default(runtime());
+  if (rooms.Visible()) rooms.Visible(false);
+  Timer12->Enabled(false);
+}
 
 }  // namespace velvetden

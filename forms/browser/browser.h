@@ -74,6 +74,30 @@ class Browser : public forms::Form {
   void mnuUnload_Click();
   void mnuExit_Click();
   void GoTo(const std::string& address);
+  // Side panel.
+  void Label4_Click();
+  void Label5_Click();
+  void Label7_Click();
+  void Label8_Click();
+  void Label9_Click();
+  void Label10_Click();
+  void Label2_Click();
+  void Command2_Click();
+  void Command3_Click();
+  void Command4_Click();
+  void Label2_MouseMove();
+  void Label4_MouseMove();
+  void Label5_MouseMove();
+  void Label7_MouseMove();
+  void Label8_MouseMove();
+  void Label9_MouseMove();
+  void Label10_MouseMove();
+  void Frame2_MouseMove();
+  void Frame4_MouseMove();
+  void Frame6_MouseMove();
+  // Second chat window.
+  void Command1_Click();
+  void Timer12_Timer();
 
   std::array<std::string, 5> allowed_;
 };

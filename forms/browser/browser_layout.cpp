@@ -56,6 +56,12 @@ ControlSpec Button(const char* name, forms::Rect rect, const char* caption, int 
           .caption = caption, .tabIndex = tab};
 }
 
+std::vector<std::string> FanSiteEntries() {
+  std::vector<std::string> entries;
+  for (const FanSite& site : kFanSites) entries.emplace_back(site.entry);
+  return entries;
+}
+
 ControlSpec MenuItem(const char* name, const char* caption) {
   return {.kind = K::Menu, .name = name, .container = "mnucontext", .caption = caption};
 }
@@ -146,8 +152,7 @@ forms::FormLayout MakeLayout() {
       // "KX7 Sites".
       {.kind = K::ComboBox, .name = "Combo1", .container = "Frame4", .rect = {120, 240, 2175, 315},
        .foreColor = c::kDarkRed, .backColor = c::kBlack, .font = kBold, .tabIndex = 8,
-       .items = {"Pellow KX7", "Drumlin KX7", "Vantage KX7", "Marten Watch KX7", "Tiller KX7",
-                 "Qorvex KX7", "Osprey KX7"},
+       .items = FanSiteEntries(),
        .comboStyle = ComboStyle::DropDownList},
       {.kind = K::Label, .name = "Label2", .container = "Frame4", .rect = {120, 720, 2175, 255},
        .caption = "Go Now!", .foreColor = c::kOrange, .font = kBold, .align = Align::Center,

@@ -53,21 +53,20 @@ void Control::Caption(const std::string& value) {
 }
 
 void Control::ForeColor(Color value) {
-  if (foreColor_ == value) return;
-  foreColor_ = value;
+  foreColor_ = value;  // every write reaches the face: hover handlers rewrite colours freely
   Notify(Property::ForeColor);
 }
 
 void Control::RaiseClick() {
-  if (Click) runtime().Dispatch(Click);
+  if (Click) runtime().Dispatch(Click, &form_);
 }
 
 void Control::RaiseMouseUp(const MouseArgs& a) {
-  if (MouseUp) runtime().Dispatch([&] { MouseUp(a.Button, a.Shift, a.X, a.Y); });
+  if (MouseUp) runtime().Dispatch([&] { MouseUp(a.Button, a.Shift, a.X, a.Y); }, &form_);
 }
 
 void Control::RaiseMouseMove(const MouseArgs& a) {
-  if (MouseMove) runtime().Dispatch([&] { MouseMove(a.Button, a.Shift, a.X, a.Y); });
+  if (MouseMove) runtime().Dispatch([&] { MouseMove(a.Button, a.Shift, a.X, a.Y); }, &form_);
 }
 
 void Control::AttachPeer(std::unique_ptr<ControlPeer> peer) { peer_ = std::move(peer); }

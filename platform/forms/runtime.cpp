@@ -67,6 +67,11 @@ Form* Runtime::FormByHandle(std::int32_t hWnd) const {
 
 void Runtime::MsgBox(const std::string& prompt) { face_.MessageBox(app_.Title(), prompt); }
 
+double Runtime::Shell(const std::string& commandLine, int windowStyle) {
+  if (!face_.Shell(commandLine, windowStyle)) throw RuntimeError(53, "File not found");
+  return ++shellTasks_;
+}
+
 void Runtime::End() {
   ended_ = true;
   auto before = scheduler_.NextDue();
@@ -83,15 +88,19 @@ void Runtime::Fail(const RuntimeError& error) {
   End();
 }
 
-void Runtime::Dispatch(const std::function<void()>& handler) {
+void Runtime::Dispatch(const std::function<void()>& handler, Form* owner) {
   if (ended_ || failing_) return;
   struct Depth {
     Runtime& runtime;
-    explicit Depth(Runtime& r) : runtime(r) { ++runtime.depth_; }
+    Depth(Runtime& r, Form* owner) : runtime(r) {
+      ++runtime.depth_;
+      runtime.owners_.push_back(owner != nullptr ? owner : runtime.HandlerOwner());
+    }
     ~Depth() {
+      runtime.owners_.pop_back();
       if (--runtime.depth_ == 0) runtime.Collect();
     }
-  } depth(*this);
+  } depth(*this, owner);
   try {
     handler();
   } catch (const RuntimeError& error) {
@@ -115,7 +124,8 @@ void Runtime::Collect() {
 void Runtime::Start(const std::function<Form&(Runtime&)>& startup) {
   app_.prevInstance_ = face_.PrevInstance();
   face_.AppTitleChanged(app_.title_);
-  Dispatch([&] { startup(*this).Load(); });
+  Form& form = startup(*this);
+  Dispatch([&] { form.Load(); }, &form);
 }
 
 void Runtime::NotifyNextDue(std::optional<TimePoint> before) {
@@ -155,7 +165,8 @@ bool Runtime::RunNextDue(TimePoint now) {
   if (timer == nullptr) return false;
   // The tick's bookkeeping happens inside the dispatch: a handler that unloads its own window
   // leaves the timer alive only until the outermost handler returns.
-  Dispatch([this, timer] {
+  Dispatch(
+      [this, timer] {
     timer->running = true;
     try {
       timer->OnTimer();
@@ -165,13 +176,18 @@ bool Runtime::RunNextDue(TimePoint now) {
     }
     timer->running = false;
     TimerChanged(*timer);
-  });
+      },
+      &timer->Parent());
   return true;
 }
 
 void Runtime::FormLoaded(Form& form) { loaded_.push_back(&form); }
 
 void Runtime::FormUnloaded(Form& form, std::vector<std::unique_ptr<Control>> controls) {
+  // Handlers of the window that are still on the stack go on without an owner of their boxes.
+  for (Form*& owner : owners_) {
+    if (owner == &form) owner = nullptr;
+  }
   loaded_.erase(std::remove(loaded_.begin(), loaded_.end(), &form), loaded_.end());
   for (auto& control : controls) deadControls_.push_back(std::move(control));
   auto it = std::find_if(instances_.begin(), instances_.end(),

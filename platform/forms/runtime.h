@@ -96,10 +96,16 @@ class Runtime {
   void MsgBox(const std::string& prompt);
   [[noreturn]] void End();
   bool Ended() const { return ended_; }
+  // Starts a program by command line; returns its task number. Raises "File not found" (53)
+  // when nothing could be started.
+  double Shell(const std::string& commandLine, int windowStyle);
 
   // Runs a handler: a run-time error it raises shows the runtime's message and ends the program;
   // objects unloaded meanwhile are freed once the outermost handler has returned.
-  void Dispatch(const std::function<void()>& handler);
+  void Dispatch(const std::function<void()>& handler, Form* owner = nullptr);
+  // The window whose handler runs now (the innermost one), or nullptr: a message box it opens
+  // belongs to that window and closes when the window is unloaded.
+  Form* HandlerOwner() const { return owners_.empty() ? nullptr : owners_.back(); }
   // Runs one statement of a handler that goes on with its next statement after a failure.
   static void ResumeNext(const std::function<void()>& statement);
 
@@ -134,8 +140,10 @@ class Runtime {
   std::vector<std::unique_ptr<Form>> deadForms_;
   std::vector<std::unique_ptr<Control>> deadControls_;
   int depth_ = 0;
+  std::vector<Form*> owners_;
   bool ended_ = false;
-  bool failing_ = false;  // the fatal error box is open: nothing else runs
+  bool failing_ = false;
+  int shellTasks_ = 0;  // the fatal error box is open: nothing else runs
   std::int32_t nextHandle_ = 0x10;
 };
 

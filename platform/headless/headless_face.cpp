@@ -1,6 +1,7 @@
 // The headless face's windows, web views, clock, boxes, menus and the test's hands.
 #include "headless/headless_face.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace headless {
@@ -10,7 +11,10 @@ namespace {
 class HeadlessWindow : public forms::WindowPeer {
  public:
   HeadlessWindow(HeadlessFace& face, forms::Form& form) : face_(face), form_(form) {}
-  ~HeadlessWindow() override { face_.Log("unload " + face_.Label(form_)); }
+  ~HeadlessWindow() override {
+    face_.CloseBoxesOf(form_);
+    face_.Log("unload " + face_.Label(form_));
+  }
 
   void Show() override {
     if (face_.TakeFailure("Show:" + form_.ClassName())) {
@@ -47,6 +51,24 @@ class HeadlessWindow : public forms::WindowPeer {
  private:
   HeadlessFace& face_;
   forms::Form& form_;
+};
+
+// Records colour writes, so that tests see every write in order.
+class HeadlessControl : public forms::ControlPeer {
+ public:
+  HeadlessControl(HeadlessFace& face, forms::Control& control, std::string owner)
+      : face_(face), control_(control), owner_(std::move(owner)) {}
+  void Changed(forms::Property what) override {
+    if (what == forms::Property::ForeColor) {
+      face_.Log("color " + owner_ + "." + control_.Name() + " " +
+                std::to_string(control_.ForeColor()));
+    }
+  }
+
+ private:
+  HeadlessFace& face_;
+  forms::Control& control_;
+  std::string owner_;
 };
 
 }  // namespace
@@ -118,6 +140,8 @@ std::unique_ptr<forms::WindowPeer> HeadlessFace::CreateWindow(forms::Form& form)
   for (const auto& control : form.Controls()) {
     if (auto* web = dynamic_cast<forms::WebBrowser*>(control.get())) {
       web->AttachPeer(std::make_unique<HeadlessWebView>(*this, *web, label));
+    } else {
+      control->AttachPeer(std::make_unique<HeadlessControl>(*this, *control, label));
     }
   }
   return std::make_unique<HeadlessWindow>(*this, form);
@@ -127,12 +151,26 @@ void HeadlessFace::MessageBox(const std::string& caption, const std::string& tex
   MessageBoxRecord record{caption, text};
   boxes_.push_back(record);
   Log("msgbox " + caption + "|" + text);
-  ++openBoxes_;
+  openBoxes_.push_back({runtime_ != nullptr ? runtime_->HandlerOwner() : nullptr, true});
   struct Closing {
-    int& open;
-    ~Closing() { --open; }
+    std::vector<OpenBox>& boxes;
+    ~Closing() { boxes.pop_back(); }
   } closing{openBoxes_};
   if (onMessageBox) onMessageBox(record);
+}
+
+int HeadlessFace::OpenMessageBoxes() const {
+  return static_cast<int>(std::count_if(openBoxes_.begin(), openBoxes_.end(),
+                                         [](const OpenBox& box) { return box.open; }));
+}
+
+void HeadlessFace::CloseBoxesOf(const forms::Form& form) {
+  for (OpenBox& box : openBoxes_) {
+    if (box.open && box.owner == &form) {
+      box.open = false;
+      Log("msgbox closed " + Label(form));
+    }
+  }
 }
 
 forms::MenuItem* HeadlessFace::PopupMenu(forms::Form& form, forms::MenuItem& menu) {

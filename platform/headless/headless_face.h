@@ -80,7 +80,9 @@ class HeadlessFace : public forms::Face {
   // once. A test may advance the clock from here to let timers tick under the box.
   std::function<void(const MessageBoxRecord&)> onMessageBox;
   const std::vector<MessageBoxRecord>& MessageBoxes() const { return boxes_; }
-  int OpenMessageBoxes() const { return openBoxes_; }
+  int OpenMessageBoxes() const;
+  // Closes the open boxes that belong to a window being unloaded.
+  void CloseBoxesOf(const forms::Form& form);
 
   // --- popup menus: picks the item to choose (by name), or "" to dismiss.
   std::function<std::string(forms::Form&, forms::MenuItem&)> onPopupMenu;
@@ -131,7 +133,11 @@ class HeadlessFace : public forms::Face {
   std::string appPath_ = "/opt/velvetden";
   bool prevInstance_ = false;
   bool ended_ = false;
-  int openBoxes_ = 0;
+  struct OpenBox {
+    const forms::Form* owner;
+    bool open;
+  };
+  std::vector<OpenBox> openBoxes_;
   int popups_ = 0;
   std::vector<MessageBoxRecord> boxes_;
   std::vector<std::string> lastPopup_;
