@@ -17,6 +17,15 @@ std::string RuntimeError::Message() const {
   return "Run-time error '" + std::to_string(number_) + "':\n\n" + what();
 }
 
+int TickLag::MedianMillis() const {
+  std::uint64_t seen = 0;
+  for (std::size_t ms = 0; ms < perMillisecond.size(); ++ms) {
+    seen += perMillisecond[ms];
+    if (2 * seen >= ticks) return static_cast<int>(ms);
+  }
+  return 0;
+}
+
 void AppObject::Title(const std::string& value) {
   title_ = value;
   runtime_.face().AppTitleChanged(value);
@@ -163,6 +172,11 @@ bool Runtime::RunNextDue(TimePoint now) {
   Timer* timer = scheduler_.PopDue(now);
   NotifyNextDue(before);
   if (timer == nullptr) return false;
+  auto lateBy = std::chrono::duration_cast<std::chrono::microseconds>(now - timer->due).count();
+  ++lag_.ticks;
+  lag_.totalMicros += lateBy;
+  lag_.maxMicros = std::max<std::int64_t>(lag_.maxMicros, lateBy);
+  ++lag_.perMillisecond[static_cast<std::size_t>(std::clamp<std::int64_t>(lateBy / 1000, 0, 100))];
   // The tick's bookkeeping happens inside the dispatch: a handler that unloads its own window
   // leaves the timer alive only until the outermost handler returns.
   Dispatch(

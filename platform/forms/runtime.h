@@ -2,6 +2,8 @@
 // dispatcher that runs every handler, message boxes and the end of the program.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -59,6 +61,16 @@ class ScreenObject {
 
  private:
   Runtime& runtime_;
+};
+
+// How late timer ticks ran after their due time, for benchmarks.
+struct TickLag {
+  std::uint64_t ticks = 0;
+  std::int64_t totalMicros = 0;
+  std::int64_t maxMicros = 0;
+  std::array<std::uint64_t, 101> perMillisecond{};  // the last bucket holds 100 ms and more
+  // The lag that half the ticks stayed within, in whole milliseconds.
+  int MedianMillis() const;
 };
 
 // What the entry point hands to the start routine.
@@ -119,6 +131,7 @@ class Runtime {
   void DisarmTimer(Timer& timer);
   // Runs the timer due first, if any is due at `now`; returns whether one ran.
   bool RunNextDue(TimePoint now);
+  const TickLag& Lag() const { return lag_; }
 
   // Bookkeeping for forms.
   std::int32_t NewHandle() { return nextHandle_++; }
@@ -143,7 +156,8 @@ class Runtime {
   std::vector<Form*> owners_;
   bool ended_ = false;
   bool failing_ = false;
-  int shellTasks_ = 0;  // the fatal error box is open: nothing else runs
+  int shellTasks_ = 0;
+  TickLag lag_;  // the fatal error box is open: nothing else runs
   std::int32_t nextHandle_ = 0x10;
 };
 
