@@ -1,0 +1,460 @@
+// The default browser: mimeapps.list lookup, desktop file reading, Exec splitting and unwrapping.
+#include "linux/browser_command.h"
+
+#include <glib.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdlib>
+#include <memory>
+
+#include "linux/spawn.h"
+
+namespace linux_platform {
+
+namespace {
+
+constexpr const char* kHttpScheme = "x-scheme-handler/http";
+constexpr int kMaxUnwrapDepth = 8;
+
+struct KeyFileFree {
+  void operator()(GKeyFile* file) const { g_key_file_free(file); }
+};
+using KeyFile = std::unique_ptr<GKeyFile, KeyFileFree>;
+
+struct StrvFree {
+  void operator()(gchar** list) const { g_strfreev(list); }
+};
+struct GFree {
+  void operator()(gchar* text) const { g_free(text); }
+};
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+bool IsAbsolute(const std::string& path) {
+  return !path.empty() && path.front() == '/';
+}
+
+std::vector<std::string> SplitList(std::string_view text, char separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find(separator, start);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > start) parts.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+std::vector<std::string> AbsoluteDirs(const std::string& value, std::vector<std::string> fallback) {
+  std::vector<std::string> dirs;
+  for (std::string& dir : SplitList(value, ':')) {
+    if (IsAbsolute(dir)) dirs.push_back(std::move(dir));
+  }
+  return dirs.empty() ? fallback : dirs;
+}
+
+std::string BaseName(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+KeyFile LoadKeyFile(const std::string& path) {
+  if (!IsRegularFile(path)) return nullptr;
+  KeyFile file(g_key_file_new());
+  if (!g_key_file_load_from_file(file.get(), path.c_str(), G_KEY_FILE_NONE, nullptr)) {
+    return nullptr;
+  }
+  return file;
+}
+
+std::optional<std::string> GetString(GKeyFile* file, const char* group, const char* key) {
+  std::unique_ptr<gchar, GFree> value(g_key_file_get_string(file, group, key, nullptr));
+  if (!value) return std::nullopt;
+  return std::string(value.get());
+}
+
+// --- Exec words
+
+bool IsDeprecatedFieldCode(const std::string& word) {
+  static constexpr std::array<std::string_view, 6> kDeprecated = {"%d", "%D", "%n",
+                                                                  "%N", "%v", "%m"};
+  return std::find(kDeprecated.begin(), kDeprecated.end(), word) != kDeprecated.end();
+}
+
+bool IsCommandInterpreter(const std::string& program) {
+  static constexpr std::array<std::string_view, 15> kInterpreters = {
+      "sh",  "bash", "dash", "zsh",   "ksh", "ksh93", "mksh",   "pdksh",
+      "csh", "tcsh", "fish", "rbash", "ash", "yash",  "busybox"};
+  const std::string base = BaseName(program);
+  return std::find(kInterpreters.begin(), kInterpreters.end(), base) != kInterpreters.end();
+}
+
+// "env [options] [--] NAME=value ... program args" → "program args".
+std::optional<std::vector<std::string>> UnwrapEnv(const std::vector<std::string>& argv) {
+  std::size_t i = 1;
+  while (i < argv.size() && argv[i].size() > 1 && argv[i].front() == '-') {
+    const std::string& option = argv[i];
+    if (option == "--") {
+      ++i;
+      break;
+    }
+    if (option == "-i" || option == "--ignore-environment" || option == "-v" ||
+        option == "--debug" || option.rfind("--unset=", 0) == 0 ||
+        option.rfind("--chdir=", 0) == 0 || option.rfind("--default-signal", 0) == 0 ||
+        option.rfind("--ignore-signal", 0) == 0 || option.rfind("--block-signal", 0) == 0 ||
+        (option.size() > 2 && (option.rfind("-u", 0) == 0 || option.rfind("-C", 0) == 0))) {
+      ++i;
+    } else if (option == "-u" || option == "-C" || option == "--unset" || option == "--chdir") {
+      i += 2;
+    } else {
+      // -S splits a string into words as a shell would; anything else is not understood.
+      return std::nullopt;
+    }
+  }
+  if (i < argv.size() && argv[i] == "-") ++i;  // an old spelling of -i
+  while (i < argv.size() && argv[i].find('=') != std::string::npos) ++i;
+  if (i >= argv.size()) return std::nullopt;
+  return std::vector<std::string>(argv.begin() + static_cast<std::ptrdiff_t>(i), argv.end());
+}
+
+bool IsAppId(const std::string& id) {
+  if (id.empty() || id.size() > 255 || id.front() == '.' || id.front() == '-' ||
+      id.find('.') == std::string::npos || id.find("..") != std::string::npos) {
+    return false;
+  }
+  return std::all_of(id.begin(), id.end(), [](unsigned char c) {
+    return std::isalnum(c) != 0 || c == '.' || c == '_' || c == '-';
+  });
+}
+
+// "flatpak run [options] app-id [args]" → "<exports>/app-id args".
+std::optional<std::vector<std::string>> UnwrapFlatpak(const std::vector<std::string>& argv,
+                                                      const FlatpakExportDirs& exports,
+                                                      const ExistsFn& exists) {
+  // Options of "flatpak run" that take their value as the next word.
+  static constexpr std::array<std::string_view, 32> kWithValue = {"--arch",
+                                                                  "--branch",
+                                                                  "--command",
+                                                                  "--cwd",
+                                                                  "--runtime",
+                                                                  "--runtime-version",
+                                                                  "--commit",
+                                                                  "--runtime-commit",
+                                                                  "--filesystem",
+                                                                  "--nofilesystem",
+                                                                  "--socket",
+                                                                  "--nosocket",
+                                                                  "--device",
+                                                                  "--nodevice",
+                                                                  "--share",
+                                                                  "--unshare",
+                                                                  "--allow",
+                                                                  "--disallow",
+                                                                  "--env",
+                                                                  "--unset-env",
+                                                                  "--env-fd",
+                                                                  "--own-name",
+                                                                  "--talk-name",
+                                                                  "--no-talk-name",
+                                                                  "--system-own-name",
+                                                                  "--system-talk-name",
+                                                                  "--system-no-talk-name",
+                                                                  "--add-policy",
+                                                                  "--remove-policy",
+                                                                  "--persist",
+                                                                  "--app-path",
+                                                                  "--usr-path"};
+  bool user = true;
+  bool system = true;
+  std::size_t i = 2;
+  while (i < argv.size() && argv[i].size() > 1 && argv[i].front() == '-') {
+    const std::string& option = argv[i];
+    if (option == "--") {
+      ++i;
+      break;
+    }
+    if (option == "--user") {
+      system = false;
+    } else if (option == "--system") {
+      user = false;
+    } else if (option.rfind("--installation", 0) == 0) {
+      return std::nullopt;  // a custom installation: its launchers are not where we look
+    }
+    const bool takesNext =
+        std::find(kWithValue.begin(), kWithValue.end(), option) != kWithValue.end();
+    i += takesNext ? 2 : 1;
+  }
+  if (i >= argv.size() || !IsAppId(argv[i])) return std::nullopt;
+  const std::string& appId = argv[i];
+  std::vector<std::string> dirs;
+  if (user) dirs.push_back(exports.user);
+  if (system) dirs.push_back(exports.system);
+  for (const std::string& dir : dirs) {
+    if (dir.empty()) continue;
+    std::string launcher = dir + "/" + appId;
+    if (!exists(launcher)) continue;
+    std::vector<std::string> result{launcher};
+    for (std::size_t j = i + 1; j < argv.size(); ++j) {
+      if (argv[j] == "@@" || argv[j] == "@@u" || argv[j] == "@@f") continue;
+      result.push_back(argv[j]);
+    }
+    return result;
+  }
+  return std::nullopt;
+}
+
+// --- Quoting for the command text
+
+bool NeedsQuotes(const std::string& word) {
+  if (word.empty()) return true;
+  return std::any_of(word.begin(), word.end(), [](unsigned char c) {
+    return c <= ' ' || c == 0x7f ||
+           std::string_view("\"'\\$`<>~|&;*?#()").find(static_cast<char>(c)) !=
+               std::string_view::npos;
+  });
+}
+
+std::string QuoteArgument(const std::string& word) {
+  if (!NeedsQuotes(word)) return word;
+  std::string quoted = "\"";
+  for (char c : word) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  quoted += '"';
+  return quoted;
+}
+
+// --- Desktop files
+
+bool IsDesktopId(const std::string& id) {
+  static constexpr std::string_view kSuffix = ".desktop";
+  return id.size() > kSuffix.size() && id.size() <= 255 &&
+         id.compare(id.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0 &&
+         id.front() != '.' && id.find('/') == std::string::npos &&
+         id.find('\0') == std::string::npos;
+}
+
+// A desktop id names applications/<id> or, with dashes for folder separators,
+// applications/<folder>/<rest>.
+std::optional<std::string> FindDesktopFile(const std::string& dir, const std::string& id) {
+  std::string direct = dir + "/" + id;
+  if (IsRegularFile(direct)) return direct;
+  for (std::size_t dash = id.find('-'); dash != std::string::npos; dash = id.find('-', dash + 1)) {
+    if (dash == 0) continue;
+    std::string folder = dir + "/" + id.substr(0, dash);
+    if (!IsDirectory(folder)) continue;
+    if (auto found = FindDesktopFile(folder, id.substr(dash + 1))) return found;
+  }
+  return std::nullopt;
+}
+
+// The command text of the desktop file that a desktop id names; nullopt when there is no such
+// file or it does not describe an application that can be started here.
+std::optional<std::string> CommandOfDesktopId(const std::string& id, const XdgLocations& where) {
+  if (!IsDesktopId(id)) return std::nullopt;
+  std::vector<std::string> appDirs;
+  if (IsAbsolute(where.dataHome)) appDirs.push_back(where.dataHome + "/applications");
+  for (const std::string& dir : where.dataDirs) appDirs.push_back(dir + "/applications");
+  std::optional<std::string> path;
+  for (const std::string& dir : appDirs) {
+    if ((path = FindDesktopFile(dir, id))) break;  // the first one found shadows the others
+  }
+  if (!path) return std::nullopt;
+  KeyFile file = LoadKeyFile(*path);
+  if (!file) return std::nullopt;
+  constexpr const char* kGroup = "Desktop Entry";
+  if (GetString(file.get(), kGroup, "Type") != "Application") return std::nullopt;
+  if (g_key_file_get_boolean(file.get(), kGroup, "Hidden", nullptr)) return std::nullopt;
+  if (auto tryExec = GetString(file.get(), kGroup, "TryExec");
+      tryExec && !FindProgram(*tryExec, where.path)) {
+    return std::nullopt;
+  }
+  std::optional<std::string> exec = GetString(file.get(), kGroup, "Exec");
+  if (!exec) return std::nullopt;
+  std::optional<std::vector<std::string>> words = SplitExec(*exec);
+  if (!words) return std::nullopt;
+  const FlatpakExportDirs exports{
+      IsAbsolute(where.dataHome) ? where.dataHome + "/flatpak/exports/bin" : "",
+      where.systemFlatpakExports};
+  words = UnwrapLauncher(std::move(*words), exports, IsExecutableFile);
+  if (!words) return std::nullopt;
+  return FormatCommandText(*words);
+}
+
+// The mimeapps.list files in the order they are consulted.
+std::vector<std::string> MimeappsLists(const XdgLocations& where) {
+  std::vector<std::string> dirs;
+  if (IsAbsolute(where.configHome)) dirs.push_back(where.configHome);
+  for (const std::string& dir : where.configDirs) dirs.push_back(dir);
+  if (IsAbsolute(where.dataHome)) dirs.push_back(where.dataHome + "/applications");
+  for (const std::string& dir : where.dataDirs) dirs.push_back(dir + "/applications");
+  std::vector<std::string> files;
+  for (const std::string& dir : dirs) {
+    for (const std::string& desktop : where.desktops) {
+      files.push_back(dir + "/" + desktop + "-mimeapps.list");
+    }
+    files.push_back(dir + "/mimeapps.list");
+  }
+  return files;
+}
+
+}  // namespace
+
+XdgLocations XdgLocations::FromEnvironment() {
+  std::string home = Env("HOME");
+  if (!IsAbsolute(home)) {
+    if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr) {
+      home = entry->pw_dir;
+    }
+  }
+  XdgLocations where;
+  where.configHome = Env("XDG_CONFIG_HOME");
+  if (!IsAbsolute(where.configHome)) where.configHome = IsAbsolute(home) ? home + "/.config" : "";
+  where.dataHome = Env("XDG_DATA_HOME");
+  if (!IsAbsolute(where.dataHome)) where.dataHome = IsAbsolute(home) ? home + "/.local/share" : "";
+  where.configDirs = AbsoluteDirs(Env("XDG_CONFIG_DIRS"), {"/etc/xdg"});
+  where.dataDirs = AbsoluteDirs(Env("XDG_DATA_DIRS"), {"/usr/local/share", "/usr/share"});
+  for (std::string& name : SplitList(Env("XDG_CURRENT_DESKTOP"), ':')) {
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (name.find('/') == std::string::npos) where.desktops.push_back(name);
+  }
+  where.path = std::getenv("PATH") != nullptr ? Env("PATH") : "/usr/local/bin:/usr/bin:/bin";
+  return where;
+}
+
+std::optional<std::vector<std::string>> SplitExec(std::string_view exec) {
+  std::vector<std::string> words;
+  std::string word;
+  bool inWord = false;
+  std::size_t i = 0;
+  while (i < exec.size()) {
+    const char c = exec[i];
+    if (c == '\0') return std::nullopt;
+    if (c == ' ' || c == '\t' || c == '\n') {
+      if (inWord) words.push_back(std::move(word));
+      word.clear();
+      inWord = false;
+      ++i;
+      continue;
+    }
+    inWord = true;
+    if (c == '"') {
+      ++i;
+      while (true) {
+        if (i >= exec.size() || exec[i] == '\0') return std::nullopt;
+        const char q = exec[i];
+        if (q == '"') break;
+        if (q == '\\' && i + 1 < exec.size() &&
+            std::string_view("\"`$\\").find(exec[i + 1]) != std::string_view::npos) {
+          word += exec[i + 1];
+          i += 2;
+        } else {
+          word += q;
+          ++i;
+        }
+      }
+      ++i;  // the closing quote
+    } else if (c == '\'') {
+      const std::size_t close = exec.find('\'', i + 1);
+      if (close == std::string_view::npos) return std::nullopt;
+      std::string_view literal = exec.substr(i + 1, close - i - 1);
+      if (literal.find('\0') != std::string_view::npos) return std::nullopt;
+      word += literal;
+      i = close + 1;
+    } else if (c == '\\') {
+      if (i + 1 >= exec.size() || exec[i + 1] == '\0') return std::nullopt;
+      word += exec[i + 1];
+      i += 2;
+    } else {
+      word += c;
+      ++i;
+    }
+  }
+  if (inWord) words.push_back(std::move(word));
+  if (words.empty()) return std::nullopt;
+  return words;
+}
+
+std::optional<std::vector<std::string>> UnwrapLauncher(std::vector<std::string> argv,
+                                                       const FlatpakExportDirs& exports,
+                                                       const ExistsFn& exists) {
+  argv.erase(std::remove_if(argv.begin(), argv.end(), IsDeprecatedFieldCode), argv.end());
+  for (int depth = 0;; ++depth) {
+    if (argv.empty() || argv.front().empty() || depth > kMaxUnwrapDepth) return std::nullopt;
+    const std::string base = BaseName(argv.front());
+    std::optional<std::vector<std::string>> inner;
+    if (base == "env") {
+      inner = UnwrapEnv(argv);
+    } else if (base == "flatpak" && argv.size() > 1 && argv[1] == "run") {
+      inner = UnwrapFlatpak(argv, exports, exists);
+    } else {
+      break;
+    }
+    if (!inner) return std::nullopt;
+    argv = std::move(*inner);
+  }
+  if (IsCommandInterpreter(argv.front())) return std::nullopt;
+  return argv;
+}
+
+std::optional<std::string> FormatCommandText(const std::vector<std::string>& argv) {
+  if (argv.empty() || argv.front().empty() || argv.front().find('"') != std::string::npos) {
+    return std::nullopt;
+  }
+  const std::string& program = argv.front();
+  std::string text = program.find(' ') != std::string::npos ? "\"" + program + "\"" : program;
+  for (std::size_t i = 1; i < argv.size(); ++i) {
+    text += ' ';
+    text += QuoteArgument(argv[i]);
+  }
+  return text;
+}
+
+std::optional<std::string> DefaultHandlerCommand(const std::string& mimeType,
+                                                 const XdgLocations& where) {
+  constexpr const char* kDefaults = "Default Applications";
+  std::vector<std::string> tried;
+  for (const std::string& list : MimeappsLists(where)) {
+    KeyFile file = LoadKeyFile(list);
+    if (!file) continue;
+    std::unique_ptr<gchar*, StrvFree> ids(
+        g_key_file_get_string_list(file.get(), kDefaults, mimeType.c_str(), nullptr, nullptr));
+    if (!ids) continue;
+    for (gchar** id = ids.get(); *id != nullptr; ++id) {
+      const std::string desktopId = *id;
+      if (desktopId.empty() || std::find(tried.begin(), tried.end(), desktopId) != tried.end()) {
+        continue;
+      }
+      tried.push_back(desktopId);
+      if (auto command = CommandOfDesktopId(desktopId, where)) return command;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> DefaultBrowserCommand() {
+  return DefaultHandlerCommand(kHttpScheme, XdgLocations::FromEnvironment());
+}
+
+}  // namespace linux_platform
