@@ -7,10 +7,10 @@ what=${1:-all}  # "client": building and running; "all": the tests' tools too
 
 packages=(g++ cmake ninja-build pkg-config
           libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-dev libcpp-httplib-dev
-          bubblewrap xdg-dbus-proxy fonts-dejavu-core)
+          bubblewrap xdg-dbus-proxy fonts-dejavu-core fonts-liberation2)
 if [ "$what" = all ]; then
   packages+=(libgtest-dev libgmock-dev xvfb xauth openbox xdotool x11-utils wmctrl imagemagick
-             clang libclang-rt-14-dev)
+             dbus clang libclang-rt-14-dev)
 fi
 
 missing=()

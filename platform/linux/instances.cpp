@@ -616,10 +616,11 @@ std::vector<PublishedWindow> InstanceRegistry::Windows() {
   return windows;
 }
 
-std::int32_t InstanceRegistry::FindWindow(const std::string& className, const std::string& title) {
+std::int32_t InstanceRegistry::FindWindow(const std::string& className, const std::string& title,
+                                          bool includeOwn) {
   if (!usable_) return 0;
-  const bool ownMatches = !stem_.empty() && className == kAppWindowClass && title == title_ &&
-                          title_.size() <= kMaxTitleBytes;
+  const bool ownMatches = includeOwn && !stem_.empty() && className == kAppWindowClass &&
+                          title == title_ && title_.size() <= kMaxTitleBytes;
   const auto deadline = Clock::now() + kLookBudget;
   for (const Record& record : ReadRecords()) {
     if (ownMatches && (record.startedAt > startedAt_ ||

@@ -72,9 +72,10 @@ class InstanceRegistry {
   // Republishes the application window's text.
   void SetTitle(const std::string& title);
 
-  // The application window of a running copy (this one included) with exactly this class and
-  // title, the oldest copy first; 0 when there is none.
-  std::int32_t FindWindow(const std::string& className, const std::string& title);
+  // The application window of a running copy (this one included unless includeOwn is false)
+  // with exactly this class and title, the oldest copy first; 0 when there is none.
+  std::int32_t FindWindow(const std::string& className, const std::string& title,
+                          bool includeOwn = true);
   // The main window that belongs to an application window; 0 when the handle is unknown.
   std::int32_t MainWindowOf(std::int32_t appWindow);
   // Asks the copy that owns a window to restore it from minimised, or to bring it forward with

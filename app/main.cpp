@@ -1,0 +1,17 @@
+// The entry point: opens the desktop and hands the project to the start routine.
+#include <cstdio>
+#include <exception>
+
+#include "desktop/desktop_face.h"
+#include "forms/project.h"
+#include "forms/runtime.h"
+
+int main() {
+  try {
+    desktop::DesktopFace face;
+    forms::ThunRTMain(face, velvetden::MakeProject());
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "velvetden: %s\n", error.what());
+    return 1;
+  }
+}

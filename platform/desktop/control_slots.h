@@ -1,0 +1,134 @@
+// A control's widgets in a desktop window ("slots"), the routing of pointer events to the model,
+// and the peers through which the model reaches them.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "desktop/canvas.h"
+#include "desktop/metrics.h"
+#include "desktop/style.h"
+#include "forms/controls.h"
+
+namespace desktop {
+
+class DesktopWindow;
+class WebEngine;
+
+// The model's handlers may unload the window that raised them: a copy of the window's life token
+// says afterwards whether it (and so the slot) still exists.
+using LifeToken = std::shared_ptr<bool>;
+
+class Slot {
+ public:
+  Slot(DesktopWindow& window, forms::Control& control);
+  virtual ~Slot();
+  Slot(const Slot&) = delete;
+  Slot& operator=(const Slot&) = delete;
+
+  // The control, until its peer is detached.
+  forms::Control* Model() const { return control_; }
+  // The control this slot was made for, as an identity only: it may be gone.
+  const forms::Control* Key() const { return key_; }
+  // The control as its layout creates it.
+  const forms::ControlSpec& Row() const { return row_; }
+  const PixelRect& Rect() const { return rect_; }
+  // What the container holds: a frame's canvas, a label, a picture, or the box around a widget.
+  GtkWidget* Outer() const { return outer_; }
+  // The control's own widget: the frame's canvas, the label, the entry, the web view, ...
+  GtkWidget* Inner() const { return inner_; }
+  // Labels and pictures lie on their container's surface; everything else lies above it.
+  bool OnSurface() const;
+  // A frame's canvas, which holds the controls inside the frame; nullptr for other kinds.
+  virtual GtkWidget* ChildCanvas() const { return nullptr; }
+
+  // Brings the widgets up to date with the model; nothing once the model or the widgets are gone.
+  void Changed(forms::Property what);
+  void ApplyAll();
+  // Paints what lies under a surface child: back colour and border.
+  virtual void PaintUnder(cairo_t*, int /*width*/, int /*height*/) {}
+  // The model let go of the control.
+  void Detach() { control_ = nullptr; }
+  // Drops every signal connection: the widgets are about to go.
+  void Disconnect();
+  bool WidgetsGone() const { return gone_; }
+
+  // --- user events, raised through the runtime. Each returns false when a handler took the
+  // window or this control away; the caller must then stop touching anything of the window.
+  bool RaisePointer(const GdkEvent* event);
+  bool RaiseClick();
+  bool Clickable() const;
+  bool Crosshair() const { return row_.pointer == forms::MousePointer::Cross; }
+
+ protected:
+  // Brings the widgets up to date with one property of the control, which is there.
+  virtual void Update(forms::Property what, forms::Control& control);
+  DesktopWindow& window() const { return window_; }
+  // Connects a signal of one of this slot's widgets to a handler that gets this slot.
+  void Connect(gpointer instance, const char* signal, GCallback handler);
+  // Puts the control's own widget into a box of its own, whose window gives it its place in the
+  // stacking order; pointer events that reach the box are the control's.
+  void Boxed(GtkWidget* inner);
+  // Sends pointer events of the control's own widget (button, entry) to the model.
+  void ForwardPointer(GtkWidget* widget);
+  void SetWidgets(GtkWidget* outer, GtkWidget* inner) {
+    outer_ = outer;
+    inner_ = inner;
+  }
+  void ApplyStyle(GtkWidget* widget, const std::string& css) { style_.Apply(widget, css); }
+  std::string FontCss() const;
+
+  bool updating_ = false;  // the face is changing a widget: its signals are not the user's
+
+ private:
+  DesktopWindow& window_;
+  forms::Control* control_;
+  const forms::Control* key_;
+  forms::ControlSpec row_;
+  PixelRect rect_;
+  GtkWidget* outer_ = nullptr;
+  GtkWidget* inner_ = nullptr;
+  std::unique_ptr<CanvasHost> boxHost_;
+  WidgetStyle style_;
+  std::vector<std::pair<gpointer, gulong>> connections_;
+  bool gone_ = false;
+};
+
+// The surface of a canvas: paints it, hit-tests its surface children and routes pointer events
+// to the control under the pointer: a label or picture, else the canvas's owner (a frame, or the
+// control in a box), else nothing (the window's client area).
+class SurfaceHost final : public CanvasHost {
+ public:
+  using Painter = std::function<void(cairo_t*, int, int)>;
+  SurfaceHost(DesktopWindow& window, GtkWidget* canvas, Slot* owner, Painter painter);
+  void PaintSurface(cairo_t* cr, int width, int height) override;
+  void PaintUnder(GtkWidget* child, cairo_t* cr, int width, int height) override;
+  void Pointer(const GdkEvent* event, double x, double y) override;
+  void Realized(GdkWindow* window) override;
+
+ private:
+  Slot* Target(double x, double y) const;
+  void ShowCursor(GdkWindow* window, bool crosshair);
+
+  DesktopWindow& window_;
+  GtkWidget* canvas_;
+  Slot* owner_;
+  Painter painter_;
+  Slot* pressed_ = nullptr;
+  bool crosshair_ = false;
+};
+
+// The slot for a control, or nullptr for controls without a widget (timers, menu items).
+std::unique_ptr<Slot> MakeSlot(DesktopWindow& window, forms::Control& control);
+// The model's peer for a control that has a slot.
+std::unique_ptr<forms::ControlPeer> MakePeer(Slot& slot);
+
+// "&File" as GTK's mnemonic "_File"; "&&" is a literal ampersand.
+std::string Mnemonic(const std::string& caption);
+
+}  // namespace desktop

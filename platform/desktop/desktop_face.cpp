@@ -1,0 +1,340 @@
+// The desktop face: GTK start-up, the clock and the one timer wake-up, message boxes, popup
+// menus, the screen, the program's folder, the event loop and the end of the program.
+#include "desktop/desktop_face.h"
+
+#include <dirent.h>
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <vector>
+
+#include "desktop/control_slots.h"
+#include "desktop/face_state.h"
+#include "desktop/guard.h"
+#include "desktop/window.h"
+#include "forms/runtime.h"
+
+namespace desktop {
+
+namespace {
+
+std::string ExecutableFolder() {
+  gchar* exe = g_file_read_link("/proc/self/exe", nullptr);
+  if (exe == nullptr) {
+    gchar* here = g_get_current_dir();
+    std::string folder = here;
+    g_free(here);
+    return folder;
+  }
+  gchar* folder = g_path_get_dirname(exe);
+  std::string result = folder;
+  g_free(folder);
+  g_free(exe);
+  return result;
+}
+
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+  std::vector<pid_t> children;
+  std::string base = "/proc/" + std::to_string(parent) + "/task";
+  DIR* tasks = opendir(base.c_str());
+  if (tasks == nullptr) return children;
+  while (dirent* entry = readdir(tasks)) {
+    if (entry->d_name[0] == '.') continue;
+    std::ifstream list(base + "/" + entry->d_name + "/children");
+    pid_t pid = 0;
+    while (list >> pid) children.push_back(pid);
+  }
+  closedir(tasks);
+  return children;
+}
+
+// Every process below this one: the web engine's processes, their sandbox launchers and the
+// sandbox's bus proxies.
+std::vector<pid_t> Descendants() {
+  std::vector<pid_t> found = ChildrenOf(getpid());
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    for (pid_t child : ChildrenOf(found[i])) found.push_back(child);
+  }
+  return found;
+}
+
+}  // namespace
+
+namespace {
+
+// The runtime's timers share one GLib source whose ready time is the earliest due time.
+struct TimerSource {
+  GSource source;
+  DesktopFace::State* state;
+};
+
+void ArmTimers(GSource* source, std::optional<forms::TimePoint> due) {
+  if (!due) {
+    g_source_set_ready_time(source, -1);
+    return;
+  }
+  // The steady clock and GLib's monotonic time are the same clock; rounding up never wakes
+  // before the due time.
+  auto micros = std::chrono::ceil<std::chrono::microseconds>(due->time_since_epoch()).count();
+  g_source_set_ready_time(source, std::max<gint64>(micros, 0));
+}
+
+gboolean DispatchTimers(GSource* source, GSourceFunc, gpointer) {
+  return Guarded("a timer tick", [&]() -> gboolean {
+    DesktopFace::State* state = reinterpret_cast<TimerSource*>(source)->state;
+    g_source_set_ready_time(source, -1);
+    ++state->wakeups;
+    if (state->runtime == nullptr) return G_SOURCE_CONTINUE;
+    forms::TimePoint now = forms::Clock::now();
+    while (state->runtime->RunNextDue(now)) {
+    }
+    ArmTimers(source, state->runtime->scheduler().NextDue());
+    return G_SOURCE_CONTINUE;
+  });
+}
+
+GSourceFuncs timerFuncs = {nullptr, nullptr, DispatchTimers, nullptr, nullptr, nullptr};
+
+// A popup menu that runs until an item is chosen or the menu is dismissed.
+struct Popup {
+  struct Entry {
+    Popup* popup;
+    forms::MenuItem* item;
+  };
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  forms::MenuItem* chosen = nullptr;
+  bool closing = false;
+  std::vector<std::unique_ptr<Entry>> entries;
+  ~Popup() { g_main_loop_unref(loop); }
+
+  GtkWidget* Build(forms::MenuItem& menu) {
+    GtkWidget* gtkMenu = gtk_menu_new();
+    for (forms::MenuItem* item : menu.Items()) {
+      if (!item->Visible()) continue;
+      GtkWidget* widget = nullptr;
+      if (item->IsSeparator()) {
+        widget = gtk_separator_menu_item_new();
+      } else {
+        widget = gtk_menu_item_new_with_mnemonic(Mnemonic(item->Caption()).c_str());
+        gtk_widget_set_sensitive(widget, item->Enabled());
+        if (!item->Items().empty()) {
+          gtk_menu_item_set_submenu(GTK_MENU_ITEM(widget), Build(*item));
+        } else {
+          entries.push_back(std::make_unique<Entry>(Entry{this, item}));
+          g_signal_connect_data(widget, "activate", G_CALLBACK(OnActivate), entries.back().get(),
+                                nullptr, GConnectFlags{});
+        }
+      }
+      gtk_menu_shell_append(GTK_MENU_SHELL(gtkMenu), widget);
+      gtk_widget_show(widget);
+    }
+    return gtkMenu;
+  }
+
+  static void OnActivate(GtkMenuItem*, gpointer data) {
+    auto* entry = static_cast<Entry*>(data);
+    entry->popup->chosen = entry->item;
+  }
+
+  // The menu goes away before its chosen item is activated: leave the loop only after that.
+  static void OnDeactivate(GtkMenuShell*, gpointer data) {
+    auto* popup = static_cast<Popup*>(data);
+    popup->closing = true;
+    g_idle_add_full(
+        G_PRIORITY_HIGH,
+        [](gpointer p) -> gboolean {
+          g_main_loop_quit(static_cast<Popup*>(p)->loop);
+          return G_SOURCE_REMOVE;
+        },
+        popup, nullptr);
+  }
+};
+
+gboolean OnEndSignal(gpointer data) {
+  return Guarded("a termination signal", [&]() -> gboolean {
+    auto* state = static_cast<DesktopFace::State*>(data);
+    if (state->runtime != nullptr) state->runtime->End();
+    std::exit(0);
+  });
+}
+
+}  // namespace
+
+DesktopFace::DesktopFace() {
+  // The window class that the window manager and X tools know the program by.
+  if (g_get_prgname() == nullptr) {
+    gchar* exe = g_file_read_link("/proc/self/exe", nullptr);
+    gchar* name = exe != nullptr ? g_path_get_basename(exe) : nullptr;
+    if (name != nullptr) g_set_prgname(name);
+    g_free(name);
+    g_free(exe);
+  }
+  // Keep-above, focus-less showing and the window manager's hints are X11's.
+  gdk_set_allowed_backends("x11");
+  if (!gtk_init_check(nullptr, nullptr)) {
+    throw std::runtime_error("cannot open the X display; is DISPLAY set?");
+  }
+  state_ = std::make_unique<State>(ExecutableFolder());
+  // Another copy asks this one to bring its main window forward: the main window is the first
+  // one created, and it lives as long as the program.
+  State* state = state_.get();
+  state_->instances.onRestore = [state] {
+    if (!state->windows.empty()) state->windows.front()->Restore();
+  };
+  state_->instances.onPresent = [state](std::uint32_t) {
+    if (!state->windows.empty()) state->windows.front()->Present();
+  };
+  GSource* source = g_source_new(&timerFuncs, sizeof(TimerSource));
+  reinterpret_cast<TimerSource*>(source)->state = state_.get();
+  // A handler may open a message box: other timers go on ticking in its loop.
+  g_source_set_can_recurse(source, TRUE);
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_attach(source, nullptr);
+  state_->timers = source;
+}
+
+DesktopFace::~DesktopFace() {
+  if (state_->timers != nullptr) {
+    g_source_destroy(state_->timers);
+    g_source_unref(state_->timers);
+  }
+}
+
+void DesktopFace::Attach(forms::Runtime& runtime) {
+  state_->runtime = &runtime;
+}
+
+forms::TimePoint DesktopFace::Now() {
+  return forms::Clock::now();
+}
+
+void DesktopFace::NextDueChanged(std::optional<forms::TimePoint> due) {
+  ArmTimers(state_->timers, due);
+}
+
+std::unique_ptr<forms::WindowPeer> DesktopFace::CreateWindow(forms::Form& form) {
+  return std::make_unique<DesktopWindow>(*state_, form);
+}
+
+void DesktopFace::MessageBox(const std::string& caption, const std::string& text) {
+  // A box belongs to the window whose handler opens it and goes away with that window.
+  GtkWindow* owner = state_->BoxOwner();
+  forms::Form* handlerOwner = state_->runtime != nullptr ? state_->runtime->HandlerOwner() : nullptr;
+  if (DesktopWindow* window = handlerOwner != nullptr ? state_->WindowOf(*handlerOwner) : nullptr) {
+    owner = GTK_WINDOW(window->Toplevel());
+  }
+  GtkWidget* dialog = gtk_message_dialog_new(owner, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
+                                             GTK_BUTTONS_OK, "%s", text.c_str());
+  gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
+  g_object_ref(dialog);
+  gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
+  gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
+  if (gtk_window_get_transient_for(GTK_WINDOW(dialog)) == nullptr) {
+    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+  }
+  gtk_dialog_run(GTK_DIALOG(dialog));  // a nested loop: timers tick meanwhile
+  gtk_widget_destroy(dialog);
+  g_object_unref(dialog);
+}
+
+forms::MenuItem* DesktopFace::PopupMenu(forms::Form& form, forms::MenuItem& menu) {
+  Popup popup;
+  GtkWidget* gtkMenu = popup.Build(menu);
+  g_object_ref_sink(gtkMenu);
+  if (DesktopWindow* window = state_->WindowOf(form); window != nullptr) {
+    gtk_menu_attach_to_widget(GTK_MENU(gtkMenu), window->Toplevel(), nullptr);
+  }
+  gulong deactivate = g_signal_connect_data(gtkMenu, "deactivate", G_CALLBACK(Popup::OnDeactivate),
+                                            &popup, nullptr, GConnectFlags{});
+  GdkEvent* trigger = gtk_get_current_event();
+  gtk_menu_popup_at_pointer(GTK_MENU(gtkMenu), trigger);
+  if (trigger != nullptr) gdk_event_free(trigger);
+  // A menu that could not take the pointer is not shown: nothing to wait for.
+  if (gtk_widget_get_visible(gtkMenu) || popup.closing) g_main_loop_run(popup.loop);
+  g_signal_handler_disconnect(gtkMenu, deactivate);
+  gtk_widget_destroy(gtkMenu);
+  g_object_unref(gtkMenu);
+  return popup.chosen;
+}
+
+forms::ScreenMetrics DesktopFace::Screen() {
+  forms::ScreenMetrics metrics;
+  metrics.twipsPerPixelX = metrics.twipsPerPixelY = static_cast<float>(kTwipsPerPixel);
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0) {
+    monitor = gdk_display_get_monitor(display, 0);
+  }
+  if (monitor != nullptr) {
+    GdkRectangle area;
+    gdk_monitor_get_geometry(monitor, &area);
+    metrics.widthTwips = static_cast<float>(area.width * kTwipsPerPixel);
+    metrics.heightTwips = static_cast<float>(area.height * kTwipsPerPixel);
+  }
+  return metrics;
+}
+
+std::string DesktopFace::AppPath() {
+  return state_->appPath;
+}
+
+void DesktopFace::End() {
+  // The windows go first, their web views with them; then the engine's context. The engine's
+  // processes end when their connection closes: wait a little for them, so that none outlives
+  // the program, and end any that does not go.
+  std::vector<DesktopWindow*> windows = state_->windows;
+  for (DesktopWindow* window : windows) window->Destroy();
+  state_->web.Shutdown();
+  gint64 start = g_get_monotonic_time();
+  gint64 deadline = start + 1500 * G_TIME_SPAN_MILLISECOND;
+  while (!Descendants().empty() && g_get_monotonic_time() < deadline) {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    g_usleep(10 * G_TIME_SPAN_MILLISECOND);
+  }
+  std::vector<pid_t> left = Descendants();
+  for (pid_t child : left) kill(child, SIGTERM);
+  std::fflush(nullptr);
+  std::exit(0);
+}
+
+void DesktopFace::Run() {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    g_unix_signal_add(signal, OnEndSignal, state_.get());
+  }
+  gtk_main();
+}
+
+GtkWidget* DesktopFace::WindowWidget(const forms::Form& form) const {
+  DesktopWindow* window = state_->WindowOf(form);
+  return window != nullptr ? window->Toplevel() : nullptr;
+}
+
+GtkWidget* DesktopFace::ControlWidget(const forms::Control& control) const {
+  DesktopWindow* window = state_->WindowOf(control.Parent());
+  Slot* slot = window != nullptr ? window->SlotOf(control) : nullptr;
+  return slot != nullptr ? slot->Outer() : nullptr;
+}
+
+GtkWidget* DesktopFace::InnerWidget(const forms::Control& control) const {
+  DesktopWindow* window = state_->WindowOf(control.Parent());
+  Slot* slot = window != nullptr ? window->SlotOf(control) : nullptr;
+  return slot != nullptr ? slot->Inner() : nullptr;
+}
+
+bool DesktopFace::WebSandboxed() const {
+  return state_->web.Sandboxed();
+}
+
+std::uint64_t DesktopFace::TimerWakeups() const {
+  return state_->wakeups;
+}
+
+}  // namespace desktop

@@ -1,0 +1,37 @@
+// What the desktop face's windows share: the runtime, the program's folder, the web engine and
+// the list of live windows.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "desktop/web_engine.h"
+#include "forms/runtime.h"
+
+namespace desktop {
+
+class DesktopWindow;
+
+struct FaceServices {
+  explicit FaceServices(std::string path) : appPath(std::move(path)), web(appPath) {}
+
+  forms::Runtime* runtime = nullptr;
+  std::string appPath;
+  WebEngine web;
+  std::vector<DesktopWindow*> windows;  // live windows, in the order they were created
+
+  forms::Runtime& Runtime() const {
+    if (runtime == nullptr) throw std::logic_error("the desktop face serves no runtime yet");
+    return *runtime;
+  }
+  void Add(DesktopWindow* window) { windows.push_back(window); }
+  void Remove(DesktopWindow* window) {
+    windows.erase(std::remove(windows.begin(), windows.end(), window), windows.end());
+  }
+};
+
+}  // namespace desktop

@@ -1,0 +1,36 @@
+// Other running copies of the program, found through the per-user registry of application
+// windows that every copy publishes.
+#include <cstdlib>
+
+#include "desktop/desktop_face.h"
+#include "desktop/face_state.h"
+#include "forms/runtime.h"
+
+namespace desktop {
+
+bool DesktopFace::PrevInstance() {
+  return state_->instances.Start(state_->Runtime().App().Title());
+}
+
+void DesktopFace::AppTitleChanged(const std::string& title) { state_->instances.SetTitle(title); }
+
+std::int32_t DesktopFace::FindWindow(const std::string& className, const std::string& title) {
+  // This copy's own application window is never the running copy that the search looks for: a
+  // copy that went on as "unwanted instance" would otherwise find itself when a further chat
+  // window applies the rule, and end.
+  return state_->instances.FindWindow(className, title, /*includeOwn=*/false);
+}
+
+std::int32_t DesktopFace::MainWindowOf(std::int32_t appWindow) {
+  return state_->instances.MainWindowOf(appWindow);
+}
+
+bool DesktopFace::RestoreRemote(std::int32_t hWnd) { return state_->instances.Restore(hWnd); }
+
+bool DesktopFace::ForegroundRemote(std::int32_t hWnd) {
+  const char* startup = std::getenv("DESKTOP_STARTUP_ID");
+  return state_->instances.Present(
+      hWnd, linux_platform::StartupTimestamp(startup != nullptr ? startup : ""));
+}
+
+}  // namespace desktop

@@ -1,0 +1,66 @@
+// A loaded form's top-level window: the frame the layout asks for, the client area and a slot
+// for every control.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "desktop/control_slots.h"
+#include "forms/form.h"
+
+namespace desktop {
+
+struct FaceServices;
+
+class DesktopWindow final : public forms::WindowPeer {
+ public:
+  DesktopWindow(FaceServices& face, forms::Form& form);
+  ~DesktopWindow() override;
+  DesktopWindow(const DesktopWindow&) = delete;
+  DesktopWindow& operator=(const DesktopWindow&) = delete;
+
+  // --- forms::WindowPeer
+  void Show() override;
+  void Hide() override;
+  void CaptionChanged() override;
+  void SystemMenuChanged() override;
+  void SetTopmost(bool topmost, bool showWithoutActivating) override;
+  void Restore() override;
+  void Present() override;
+
+  forms::Form& Model() const { return form_; }
+  GtkWidget* Toplevel() const { return window_; }
+  GtkWidget* ClientArea() const { return client_; }
+  FaceServices& Face() const { return face_; }
+  Slot* SlotOf(const forms::Control& control) const;
+  Slot* SlotOfWidget(const GtkWidget* outer) const;
+  LifeToken Life() const { return life_; }
+  // When the window was last shown or presented, to pick a message box's owner.
+  gint64 LastRaised() const { return lastRaised_; }
+  // Destroys the widgets at once: the program is ending.
+  void Destroy();
+
+ private:
+  void BuildFrame();
+  void BuildControls();
+  void ApplyWindowFunctions();
+  void PaintClientArea(cairo_t* cr, int width, int height);
+  static void OnRealize(GtkWidget* widget, gpointer self);
+  static gboolean OnDelete(GtkWidget* widget, GdkEvent* event, gpointer self);
+
+  FaceServices& face_;
+  forms::Form& form_;
+  LifeToken life_ = std::make_shared<bool>(true);
+  GtkWidget* window_ = nullptr;
+  GtkWidget* client_ = nullptr;
+  std::unique_ptr<SurfaceHost> clientHost_;
+  WidgetStyle frameStyle_;
+  std::vector<std::unique_ptr<Slot>> slots_;  // layout order
+  std::vector<gulong> windowHandlers_;
+  gint64 lastRaised_ = 0;
+};
+
+}  // namespace desktop

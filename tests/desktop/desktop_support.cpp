@@ -1,0 +1,187 @@
+// The desktop tests' helpers: loop pumping, X tools, pixels and test forms.
+#include "desktop_support.h"
+
+#include <gdk/gdkx.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+namespace desktop_test {
+
+desktop::DesktopFace& TheFace() {
+  // Never destroyed: the web engine and GTK outlive the tests.
+  static auto* face = new desktop::DesktopFace;
+  return *face;
+}
+
+void Pump(std::chrono::milliseconds span) {
+  gint64 end = g_get_monotonic_time() + span.count() * 1000;
+  while (g_get_monotonic_time() < end) {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    g_usleep(2000);
+  }
+}
+
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  gint64 end = g_get_monotonic_time() + limit.count() * 1000;
+  while (!done()) {
+    if (g_get_monotonic_time() >= end) return false;
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    g_usleep(2000);
+  }
+  return true;
+}
+
+std::string Command(const std::vector<std::string>& argv, int* status) {
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  gchar* out = nullptr;
+  gint wait = 0;
+  GError* error = nullptr;
+  bool ran = g_spawn_sync(nullptr, args.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+                          &out, nullptr, &wait, &error);
+  if (!ran) {
+    std::fprintf(stderr, "cannot run %s: %s\n", argv[0].c_str(), error->message);
+    g_error_free(error);
+    if (status != nullptr) *status = -1;
+    return "";
+  }
+  if (status != nullptr) *status = g_spawn_check_wait_status(wait, nullptr) ? 0 : 1;
+  std::string result = out != nullptr ? out : "";
+  g_free(out);
+  return result;
+}
+
+std::string Xprop(unsigned long window, const std::string& property) {
+  std::string out = Command({"xprop", "-id", std::to_string(window), property});
+  if (out.find("not found") != std::string::npos || out.find("no such atom") != std::string::npos) {
+    return "";
+  }
+  return out;
+}
+
+unsigned long ActiveWindow() {
+  std::string out = Command({"xprop", "-root", "_NET_ACTIVE_WINDOW"});
+  auto hash = out.find('#');
+  if (hash == std::string::npos) return 0;
+  return std::strtoul(out.c_str() + hash + 1, nullptr, 16);
+}
+
+unsigned long XidOf(GtkWidget* toplevel) {
+  GdkWindow* window = gtk_widget_get_window(toplevel);
+  return window != nullptr ? gdk_x11_window_get_xid(window) : 0;
+}
+
+GdkRectangle ScreenRect(GtkWidget* widget) {
+  GdkRectangle rect{0, 0, gtk_widget_get_allocated_width(widget),
+                    gtk_widget_get_allocated_height(widget)};
+  GdkWindow* window = gtk_widget_get_window(widget);
+  if (window != nullptr) gdk_window_get_origin(window, &rect.x, &rect.y);
+  if (!gtk_widget_get_has_window(widget)) {
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(widget, &allocation);
+    rect.x += allocation.x;
+    rect.y += allocation.y;
+  }
+  return rect;
+}
+
+void MoveTo(int x, int y) {
+  Command({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
+  Pump(std::chrono::milliseconds(60));
+}
+
+void ClickAt(int x, int y, int button, const std::vector<std::string>& modifiers) {
+  MoveTo(x, y);
+  std::vector<std::string> argv = {"xdotool"};
+  for (const std::string& key : modifiers) argv.insert(argv.end(), {"keydown", key});
+  argv.insert(argv.end(), {"click", std::to_string(button)});
+  for (const std::string& key : modifiers) argv.insert(argv.end(), {"keyup", key});
+  Command(argv);
+  Pump(std::chrono::milliseconds(120));
+}
+
+GdkRectangle Allocation(GtkWidget* widget) {
+  GtkAllocation allocation;
+  gtk_widget_get_allocation(widget, &allocation);
+  return allocation;
+}
+
+Snapshot::Snapshot(GtkWidget* widget) {
+  GdkRectangle where = ScreenRect(widget);
+  width = where.width;
+  height = where.height;
+  GdkWindow* root = gdk_get_default_root_window();
+  pixbuf = gdk_pixbuf_get_from_window(root, where.x, where.y, width, height);
+}
+
+Snapshot::~Snapshot() {
+  if (pixbuf != nullptr) g_object_unref(pixbuf);
+}
+
+forms::Color Snapshot::At(int x, int y) const {
+  if (pixbuf == nullptr || x < 0 || y < 0 || x >= width || y >= height) return 0xFF000000;
+  int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  int channels = gdk_pixbuf_get_n_channels(pixbuf);
+  const guchar* p = gdk_pixbuf_read_pixels(pixbuf) + y * stride + x * channels;
+  return static_cast<forms::Color>(p[0] | (p[1] << 8) | (p[2] << 16));
+}
+
+bool Near(forms::Color a, forms::Color b, int tolerance) {
+  for (int shift : {0, 8, 16}) {
+    int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+    if (d > tolerance || d < -tolerance) return false;
+  }
+  return (a >> 24) == (b >> 24);
+}
+
+bool WaitShown(GtkWidget* toplevel) {
+  int draws = 0;
+  gulong id = g_signal_connect_data(
+      toplevel, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer count) -> gboolean {
+        ++*static_cast<int*>(count);
+        return FALSE;
+      }),
+      &draws, nullptr, G_CONNECT_AFTER);
+  gtk_widget_queue_draw(toplevel);
+  bool shown = PumpUntil([&] { return gtk_widget_get_mapped(toplevel) && draws >= 1; });
+  g_signal_handler_disconnect(toplevel, id);
+  Pump(std::chrono::milliseconds(100));
+  return shown;
+}
+
+TestForm::TestForm(forms::Runtime& runtime, forms::FormLayout layout, Hook bind, Hook load)
+    : LayoutHolder{std::make_unique<forms::FormLayout>(std::move(layout))},
+      forms::Form(runtime, *held),
+      bind_(std::move(bind)),
+      load_(std::move(load)) {}
+
+TestForm::~TestForm() = default;
+
+void TestForm::Bind() {
+  if (bind_) bind_(*this);
+}
+
+void TestForm::Form_Load() {
+  if (load_) load_(*this);
+}
+
+forms::Rect Px(int x, int y, int width, int height) {
+  return {x * 15, y * 15, width * 15, height * 15};
+}
+
+forms::ControlSpec Row(forms::ControlKind kind, const std::string& name, forms::Rect rect,
+                       const std::string& container) {
+  forms::ControlSpec row;
+  row.kind = kind;
+  row.name = name;
+  row.rect = rect;
+  row.container = container;
+  return row;
+}
+
+}  // namespace desktop_test

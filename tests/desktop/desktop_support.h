@@ -1,0 +1,91 @@
+// Helpers for the desktop tests: the GTK loop, X tools run as child processes, screen pixels
+// and forms built from a layout given by the test.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "desktop/desktop_face.h"
+#include "forms/runtime.h"
+
+namespace desktop_test {
+
+// The one desktop face of the test program.
+desktop::DesktopFace& TheFace();
+
+// Runs the GTK loop for a while, or until the condition holds; returns the condition.
+void Pump(std::chrono::milliseconds span);
+bool PumpUntil(const std::function<bool()>& done,
+               std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+// Runs a command (argv, no shell) and returns its standard output; the exit status goes to
+// *status when given.
+std::string Command(const std::vector<std::string>& argv, int* status = nullptr);
+// An X property of a window as xprop prints it ("" when it has none).
+std::string Xprop(unsigned long window, const std::string& property);
+unsigned long ActiveWindow();
+unsigned long XidOf(GtkWidget* toplevel);
+
+// Where a widget lies on the screen: its top left corner in root coordinates.
+GdkRectangle ScreenRect(GtkWidget* widget);
+// The pointer, through the X test extension: moves to a screen point and clicks. Modifiers are
+// key names for xdotool ("shift", "ctrl").
+void ClickAt(int x, int y, int button = 1, const std::vector<std::string>& modifiers = {});
+void MoveTo(int x, int y);
+// A widget's allocation relative to its parent.
+GdkRectangle Allocation(GtkWidget* widget);
+
+// A picture of a window's contents as they are on the screen now.
+struct Snapshot {
+  explicit Snapshot(GtkWidget* widget);
+  ~Snapshot();
+  Snapshot(const Snapshot&) = delete;
+  Snapshot& operator=(const Snapshot&) = delete;
+  // The colour at a point of the widget, as 0x00BBGGRR like the layouts.
+  forms::Color At(int x, int y) const;
+  int width = 0;
+  int height = 0;
+  GdkPixbuf* pixbuf = nullptr;
+};
+// Whether two colours are alike, each channel within a tolerance.
+bool Near(forms::Color a, forms::Color b, int tolerance = 24);
+// Waits until a toplevel is mapped and has been drawn, so its pixels are on the screen.
+bool WaitShown(GtkWidget* toplevel);
+
+// Keeps a test's layout alive for as long as the form that reads it.
+struct LayoutHolder {
+  std::unique_ptr<forms::FormLayout> held;
+};
+
+// A form whose layout and handlers the test gives.
+class TestForm : private LayoutHolder, public forms::Form {
+ public:
+  using Hook = std::function<void(TestForm&)>;
+  TestForm(forms::Runtime& runtime, forms::FormLayout layout, Hook bind = {}, Hook load = {});
+  ~TestForm() override;
+
+  template <class C = forms::Control>
+  C& operator[](const std::string& name) const {
+    return Get<C>(name);
+  }
+
+ protected:
+  void Bind() override;
+  void Form_Load() override;
+
+ private:
+  Hook bind_;
+  Hook load_;
+};
+
+// Layout shorthands, pixels given as twips at 15 per pixel.
+forms::Rect Px(int x, int y, int width, int height);
+forms::ControlSpec Row(forms::ControlKind kind, const std::string& name, forms::Rect rect,
+                       const std::string& container = "");
+
+}  // namespace desktop_test
