@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app_support.h"
 #include "desktop_support.h"
 
 namespace {
@@ -19,104 +20,11 @@ namespace {
 using namespace desktop_test;
 using std::chrono::milliseconds;
 
-// A program started by the test, its standard error in a file.
-class Started {
- public:
-  Started(const std::string& program, std::vector<std::string> args, const std::string& errors) {
-    args.insert(args.begin(), program);
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_ = fork();
-    if (pid_ == 0) {
-      int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(fd, 2);
-      execv(program.c_str(), argv.data());
-      _exit(127);
-    }
-  }
-  ~Started() {
-    if (pid_ > 0 && !exited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  pid_t Pid() const { return pid_; }
-  // Waits for the end; the exit status, or -1 when it did not end in time or died of a signal.
-  int Wait(milliseconds limit) {
-    gint64 end = g_get_monotonic_time() + limit.count() * 1000;
-    int status = 0;
-    while (g_get_monotonic_time() < end) {
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        exited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      g_usleep(20000);
-    }
-    return -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool exited_ = false;
-};
-
-std::vector<pid_t> Descendants(pid_t root) {
-  std::vector<pid_t> found{root};
-  for (std::size_t i = 0; i < found.size(); ++i) {
-    std::string tasks = "/proc/" + std::to_string(found[i]) + "/task";
-    GDir* dir = g_dir_open(tasks.c_str(), 0, nullptr);
-    if (dir == nullptr) continue;
-    while (const char* task = g_dir_read_name(dir)) {
-      std::ifstream children(tasks + "/" + task + "/children");
-      pid_t pid = 0;
-      while (children >> pid) found.push_back(pid);
-    }
-    g_dir_close(dir);
-  }
-  found.erase(found.begin());
-  return found;
-}
-
-// Alive: there, and not a zombie waiting for a parent that is gone.
-bool Alive(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return false;
-  auto close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
-}
-
-std::vector<unsigned long> Windows(const std::string& className) {
-  std::vector<unsigned long> windows;
-  std::istringstream out(Command({"xdotool", "search", "--onlyvisible", "--classname", className}));
-  unsigned long id = 0;
-  while (out >> id) windows.push_back(id);
-  return windows;
-}
-
-std::string WindowInfo(unsigned long window) {
-  return Command({"xwininfo", "-id", std::to_string(window)});
-}
-
-bool Sized(unsigned long window, int width, int height) {
-  std::string info = WindowInfo(window);
-  return info.find("Width: " + std::to_string(width) + "\n") != std::string::npos &&
-         info.find("Height: " + std::to_string(height) + "\n") != std::string::npos;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-const std::string kOutput = OUTPUT_DIR;
+const std::string kOutput = OutputDir();
 
 TEST(ProgramTest, TheMainWindowIsFixedCannotBeClosedAndEndsCleanly) {
   std::string errors = kOutput + "/velvetden.stderr";
-  Started program(VELVETDEN_EXE, {}, errors);
+  Started program(ProgramPath(), {}, errors);
   unsigned long main = 0;
   ASSERT_TRUE(PumpUntil(
       [&] {

@@ -1,0 +1,183 @@
+// Out-of-process helpers: starting and watching programs, X windows, and the loopback site.
+#include "app_support.h"
+
+#include <fcntl.h>
+#include <glib.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "desktop_support.h"
+
+namespace desktop_test {
+
+Started::Started(const std::string& program, std::vector<std::string> args,
+                 const std::string& errors, const std::vector<std::string>& environment) {
+  args.insert(args.begin(), program);
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_ = fork();
+  if (pid_ == 0) {
+    int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, 2);
+    for (const std::string& setting : environment) putenv(const_cast<char*>(setting.c_str()));
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+}
+
+Started::~Started() {
+  if (pid_ > 0 && !exited_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+int Started::Wait(std::chrono::milliseconds limit) {
+  gint64 end = g_get_monotonic_time() + limit.count() * 1000;
+  int status = 0;
+  while (g_get_monotonic_time() < end) {
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      exited_ = true;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    g_usleep(20000);
+  }
+  return -1;
+}
+
+bool Started::Running() {
+  if (exited_) return false;
+  int status = 0;
+  if (waitpid(pid_, &status, WNOHANG) == pid_) {
+    exited_ = true;
+    return false;
+  }
+  return true;
+}
+
+std::vector<pid_t> Descendants(pid_t root) {
+  std::vector<pid_t> found{root};
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    std::string tasks = "/proc/" + std::to_string(found[i]) + "/task";
+    GDir* dir = g_dir_open(tasks.c_str(), 0, nullptr);
+    if (dir == nullptr) continue;
+    while (const char* task = g_dir_read_name(dir)) {
+      std::ifstream children(tasks + "/" + task + "/children");
+      pid_t pid = 0;
+      while (children >> pid) found.push_back(pid);
+    }
+    g_dir_close(dir);
+  }
+  found.erase(found.begin());
+  return found;
+}
+
+bool Alive(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  auto close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+std::vector<unsigned long> Windows(const std::string& className) {
+  std::vector<unsigned long> windows;
+  std::istringstream out(Command({"xdotool", "search", "--onlyvisible", "--classname", className}));
+  unsigned long id = 0;
+  while (out >> id) windows.push_back(id);
+  return windows;
+}
+
+std::string WindowInfo(unsigned long window) {
+  return Command({"xwininfo", "-id", std::to_string(window)});
+}
+
+bool Sized(unsigned long window, int width, int height) {
+  std::string info = WindowInfo(window);
+  return info.find("Width: " + std::to_string(width) + "\n") != std::string::npos &&
+         info.find("Height: " + std::to_string(height) + "\n") != std::string::npos;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string SiteBase() { return VELVETDEN_SITE_BASE; }
+std::string ProgramPath() { return VELVETDEN_EXE; }
+std::string OutputDir() { return OUTPUT_DIR; }
+
+namespace {
+int SitePort() {
+  std::string base = SiteBase();
+  auto colon = base.rfind(':');
+  if (colon == std::string::npos || base.compare(0, 7, "http://") != 0) {
+    throw std::runtime_error("the tests need a plain http SiteBase with a port: " + base);
+  }
+  return std::stoi(base.substr(colon + 1));
+}
+}  // namespace
+
+Site::Site() {
+  static int count = 0;
+  log_ = OutputDir() + "/site-" + std::to_string(getpid()) + "-" + std::to_string(++count) + ".log";
+  std::string portFile = log_ + ".port";
+  unlink(portFile.c_str());
+  std::vector<std::string> args = {SITE_SERVER, "--root", SITE_WWW, "--port",
+                                   std::to_string(SitePort()), "--log", log_, "--port-file",
+                                   portFile};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_ = fork();
+  if (pid_ == 0) {
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  gint64 end = g_get_monotonic_time() + 10 * G_TIME_SPAN_SECOND;
+  while (!g_file_test(portFile.c_str(), G_FILE_TEST_EXISTS)) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_ || g_get_monotonic_time() > end) {
+      pid_ = -1;
+      throw std::runtime_error("the loopback site did not start on " + SiteBase());
+    }
+    g_usleep(20000);
+  }
+}
+
+Site::~Site() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+std::vector<std::string> Site::Requests() const {
+  std::vector<std::string> lines;
+  std::istringstream in(ReadFile(log_));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool Site::WaitFor(const std::string& requestLine, std::chrono::milliseconds limit) const {
+  return PumpUntil(
+      [&] {
+        for (const std::string& line : Requests()) {
+          if (line == requestLine) return true;
+        }
+        return false;
+      },
+      limit);
+}
+
+}  // namespace desktop_test

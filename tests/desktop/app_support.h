@@ -1,0 +1,69 @@
+// Helpers for tests of the real program out-of-process: started programs, their process trees,
+// X windows found by class, and the loopback site that the program's build points at.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace desktop_test {
+
+// A program started by the test, its standard error in a file; killed at the end if it still
+// runs.
+class Started {
+ public:
+  Started(const std::string& program, std::vector<std::string> args, const std::string& errors,
+          const std::vector<std::string>& environment = {});
+  ~Started();
+  Started(const Started&) = delete;
+  Started& operator=(const Started&) = delete;
+  pid_t Pid() const { return pid_; }
+  // Waits for the end; the exit status, or -1 when it did not end in time or died of a signal.
+  int Wait(std::chrono::milliseconds limit);
+  bool Running();
+
+ private:
+  pid_t pid_ = -1;
+  bool exited_ = false;
+};
+
+// Every process below a process.
+std::vector<pid_t> Descendants(pid_t root);
+// There, and not a zombie.
+bool Alive(pid_t pid);
+
+// Visible X windows whose WM_CLASS name is the class name, and the process that owns a window.
+std::vector<unsigned long> Windows(const std::string& className);
+std::string WindowInfo(unsigned long window);
+bool Sized(unsigned long window, int width, int height);
+std::string ReadFile(const std::string& path);
+
+// The project's loopback site on the port of the address the program was built with, logging
+// every request; stopped at the end.
+class Site {
+ public:
+  Site();
+  ~Site();
+  Site(const Site&) = delete;
+  Site& operator=(const Site&) = delete;
+  // The request lines so far, "GET /westside/".
+  std::vector<std::string> Requests() const;
+  // Waits until a request line is logged; true when it is.
+  bool WaitFor(const std::string& requestLine,
+               std::chrono::milliseconds limit = std::chrono::seconds(15)) const;
+
+ private:
+  std::string log_;
+  pid_t pid_ = -1;
+};
+
+// The address the program under test was built with (scheme and host, no trailing slash).
+std::string SiteBase();
+// The real program.
+std::string ProgramPath();
+// A folder for the test's own files.
+std::string OutputDir();
+
+}  // namespace desktop_test
