@@ -411,13 +411,16 @@ class ComboSlot final : public Slot {
     list_ = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store_));
     g_object_unref(store_);
     gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(list_), FALSE);
+    // Rows as tall as their text, as a list box draws them: the whole list fits the control.
+    GtkCellRenderer* text = gtk_cell_renderer_text_new();
+    g_object_set(text, "ypad", 0, nullptr);
     gtk_tree_view_append_column(GTK_TREE_VIEW(list_),
-                                gtk_tree_view_column_new_with_attributes(
-                                    "", gtk_cell_renderer_text_new(), "text", 0, nullptr));
+                                gtk_tree_view_column_new_with_attributes("", text, "text", 0,
+                                                                         nullptr));
     GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_NEVER,
                                    GTK_POLICY_AUTOMATIC);
-    gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scroller), GTK_SHADOW_IN);
+    gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scroller), GTK_SHADOW_NONE);
     gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(scroller), FALSE);
     gtk_scrolled_window_set_min_content_height(GTK_SCROLLED_WINDOW(scroller), 0);
     gtk_container_add(GTK_CONTAINER(scroller), list_);
@@ -440,7 +443,8 @@ class ComboSlot final : public Slot {
                       "combobox button { min-height: 0; padding: 0 2px; }\n"
                       "entry { min-height: 0; padding: 0 2px; " +
                       look + " }\ntreeview, treeview * { " + look +
-                      " }\nscrollbar slider { min-height: 16px; min-width: 6px; }";
+                      " }\ntreeview { -GtkTreeView-vertical-separator: 0; }"
+                      "\nscrollbar slider { min-height: 16px; min-width: 6px; }";
     ApplyStyle(Inner(), css);
   }
 

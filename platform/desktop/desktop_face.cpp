@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -69,38 +70,67 @@ std::vector<pid_t> Descendants() {
 
 namespace {
 
-// The runtime's timers share one GLib source whose ready time is the earliest due time.
+// The runtime's timers share one GLib source whose ready time is the earliest due time, but no
+// sooner than the spacing after the last wake-up: a 1 ms timer then ticks once per spacing,
+// together with whatever else is due, instead of a thousand times a second. An address change
+// of a web view asks for the next wake-up without the spacing, so the timers that watch a view's
+// address see every address it reports within a millisecond or two.
+struct Timing {
+  std::chrono::microseconds spacing{0};
+  std::optional<forms::TimePoint> lastWake;
+  bool prompt = false;  // the next wake-up comes at the due time, spacing or not
+  // While a wake-up runs its ticks: the time they run at. Timers re-armed by a tick count their
+  // interval from it, so that the ticks of timers with equal intervals keep falling into the same
+  // wake-up and a tick's own running time does not stretch its timer's period.
+  std::optional<forms::TimePoint> tickTime;
+};
+
 struct TimerSource {
   GSource source;
   DesktopFace::State* state;
+  Timing timing;  // constructed in place once GLib has allocated the source
 };
+
+Timing& TimingOf(GSource* source) { return reinterpret_cast<TimerSource*>(source)->timing; }
 
 void ArmTimers(GSource* source, std::optional<forms::TimePoint> due) {
   if (!due) {
     g_source_set_ready_time(source, -1);
     return;
   }
+  Timing& timing = TimingOf(source);
+  forms::TimePoint ready = *due;
+  if (!timing.prompt && timing.lastWake) ready = std::max(ready, *timing.lastWake + timing.spacing);
   // The steady clock and GLib's monotonic time are the same clock; rounding up never wakes
   // before the due time.
-  auto micros = std::chrono::ceil<std::chrono::microseconds>(due->time_since_epoch()).count();
+  auto micros = std::chrono::ceil<std::chrono::microseconds>(ready.time_since_epoch()).count();
   g_source_set_ready_time(source, std::max<gint64>(micros, 0));
 }
 
 gboolean DispatchTimers(GSource* source, GSourceFunc, gpointer) {
   return Guarded("a timer tick", [&]() -> gboolean {
     DesktopFace::State* state = reinterpret_cast<TimerSource*>(source)->state;
+    Timing& timing = TimingOf(source);
     g_source_set_ready_time(source, -1);
     ++state->wakeups;
     if (state->runtime == nullptr) return G_SOURCE_CONTINUE;
     forms::TimePoint now = forms::Clock::now();
+    timing.prompt = false;
+    timing.lastWake = now;
+    timing.tickTime = now;
     while (state->runtime->RunNextDue(now)) {
     }
+    // A tick that opened a message box ran wake-ups of its own meanwhile: whichever wake-up ends
+    // first lets the clock run on again.
+    timing.tickTime.reset();
     ArmTimers(source, state->runtime->scheduler().NextDue());
     return G_SOURCE_CONTINUE;
   });
 }
 
-GSourceFuncs timerFuncs = {nullptr, nullptr, DispatchTimers, nullptr, nullptr, nullptr};
+void FinalizeTimers(GSource* source) { TimingOf(source).~Timing(); }
+
+GSourceFuncs timerFuncs = {nullptr, nullptr, DispatchTimers, FinalizeTimers, nullptr, nullptr};
 
 // A popup menu that runs until an item is chosen or the menu is dismissed.
 struct Popup {
@@ -167,7 +197,7 @@ gboolean OnEndSignal(gpointer data) {
 
 }  // namespace
 
-DesktopFace::DesktopFace() {
+DesktopFace::DesktopFace(std::chrono::milliseconds timerSpacing) {
   // The window class that the window manager and X tools know the program by.
   if (g_get_prgname() == nullptr) {
     gchar* exe = g_file_read_link("/proc/self/exe", nullptr);
@@ -193,14 +223,22 @@ DesktopFace::DesktopFace() {
   };
   GSource* source = g_source_new(&timerFuncs, sizeof(TimerSource));
   reinterpret_cast<TimerSource*>(source)->state = state_.get();
+  Timing* timing = new (&reinterpret_cast<TimerSource*>(source)->timing) Timing;
+  timing->spacing = std::max(timerSpacing, std::chrono::milliseconds(0));
   // A handler may open a message box: other timers go on ticking in its loop.
   g_source_set_can_recurse(source, TRUE);
   g_source_set_priority(source, G_PRIORITY_DEFAULT);
   g_source_attach(source, nullptr);
   state_->timers = source;
+  state_->web.onAddressChanged = [state, timing] {
+    if (state->runtime == nullptr || state->timers == nullptr) return;
+    timing->prompt = true;
+    ArmTimers(state->timers, state->runtime->scheduler().NextDue());
+  };
 }
 
 DesktopFace::~DesktopFace() {
+  state_->web.onAddressChanged = nullptr;
   if (state_->timers != nullptr) {
     g_source_destroy(state_->timers);
     g_source_unref(state_->timers);
@@ -212,7 +250,7 @@ void DesktopFace::Attach(forms::Runtime& runtime) {
 }
 
 forms::TimePoint DesktopFace::Now() {
-  return forms::Clock::now();
+  return TimingOf(state_->timers).tickTime.value_or(forms::Clock::now());
 }
 
 void DesktopFace::NextDueChanged(std::optional<forms::TimePoint> due) {

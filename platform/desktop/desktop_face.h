@@ -2,6 +2,7 @@
 // WebKitGTK, and the runtime's timers on the GLib main loop.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,8 +19,14 @@ namespace desktop {
 
 class DesktopFace final : public forms::Face {
  public:
-  // Opens the X display; throws std::runtime_error when there is none.
-  DesktopFace();
+  // The least time between two timer wake-ups. Ticks of shorter timers are gathered into wake-ups
+  // this far apart (they run late, never early); timers of this interval or more keep their
+  // period. A web view's address change waives it once, so that the timers due then run at once.
+  static constexpr std::chrono::milliseconds kTimerSpacing{50};
+
+  // Opens the X display; throws std::runtime_error when there is none. timerSpacing 0: every
+  // due time wakes the program.
+  explicit DesktopFace(std::chrono::milliseconds timerSpacing = kTimerSpacing);
   ~DesktopFace() override;
   DesktopFace(const DesktopFace&) = delete;
   DesktopFace& operator=(const DesktopFace&) = delete;

@@ -1,0 +1,308 @@
+// The chat window's behaviour as a user meets it, against the loopback site: the popup menu of
+// the splash panel, the navigation guard's warning for pages that lead off the site, the title
+// marquee in the window manager's title bar, and "Exit", which ends the program.
+#include "forms/browser/browser.h"
+
+#include <gtest/gtest.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app_support.h"
+#include "desktop/desktop_face.h"
+#include "desktop_support.h"
+#include "forms/config.h"
+#include "forms/project.h"
+
+namespace {
+
+using namespace desktop_test;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+const std::string kGuardMessage =
+    "Another Software Program Attempted To Log Outside of Chat. Please Login Again.";
+
+int Occurrences(const Site& site, const std::string& requestLine) {
+  std::vector<std::string> lines = site.Requests();
+  return static_cast<int>(std::count(lines.begin(), lines.end(), requestLine));
+}
+
+// Message boxes as the user sees them: each one is counted once it is on the screen, and, while
+// answering is on, closed with the Return key a while later.
+class BoxWatch {
+ public:
+  struct Box {
+    std::string title;
+    std::string text;
+  };
+
+  BoxWatch() { source_ = g_timeout_add(20, Look, this); }
+  ~BoxWatch() { g_source_remove(source_); }
+  BoxWatch(const BoxWatch&) = delete;
+  BoxWatch& operator=(const BoxWatch&) = delete;
+
+  std::vector<Box> seen;
+  milliseconds answerAfter{800};
+
+ private:
+  static gboolean Look(gpointer data) {
+    auto* self = static_cast<BoxWatch*>(data);
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* l = tops; l != nullptr; l = l->next) {
+      auto* widget = GTK_WIDGET(l->data);
+      if (!GTK_IS_MESSAGE_DIALOG(widget) || !gtk_widget_get_mapped(widget)) continue;
+      gint64 now = g_get_monotonic_time();
+      auto* shownAt = static_cast<gint64*>(g_object_get_data(G_OBJECT(widget), "watch-shown"));
+      if (shownAt == nullptr) {
+        gchar* text = nullptr;
+        g_object_get(widget, "text", &text, nullptr);
+        const gchar* title = gtk_window_get_title(GTK_WINDOW(widget));
+        self->seen.push_back({title != nullptr ? title : "", text != nullptr ? text : ""});
+        g_free(text);
+        g_object_set_data_full(G_OBJECT(widget), "watch-shown", new gint64(now),
+                               [](gpointer p) { delete static_cast<gint64*>(p); });
+      } else if (!g_object_get_data(G_OBJECT(widget), "watch-answered") &&
+                 now - *shownAt >= self->answerAfter.count() * 1000) {
+        // The user presses Return on the box.
+        g_object_set_data(G_OBJECT(widget), "watch-answered", widget);
+        Command({"timeout", "3", "xdotool", "windowactivate", "--sync",
+                 std::to_string(XidOf(widget))});
+        Command({"xdotool", "key", "Return"});
+      }
+    }
+    g_list_free(tops);
+    return G_SOURCE_CONTINUE;
+  }
+
+  guint source_ = 0;
+};
+
+// A popup menu on the screen: its items' labels (insensitive ones in brackets), and the item with
+// a given label, once the menu is mapped.
+std::vector<GtkWidget*> OpenMenuItems() {
+  std::vector<GtkWidget*> items;
+  GList* tops = gtk_window_list_toplevels();
+  for (GList* l = tops; l != nullptr; l = l->next) {
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(l->data));
+    if (child == nullptr || !GTK_IS_MENU(child) || !gtk_widget_get_mapped(child)) continue;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(child));
+    for (GList* c = children; c != nullptr; c = c->next) items.push_back(GTK_WIDGET(c->data));
+    g_list_free(children);
+  }
+  g_list_free(tops);
+  return items;
+}
+
+std::string ItemText(GtkWidget* item) {
+  if (GTK_IS_SEPARATOR_MENU_ITEM(item)) return "-";
+  std::string label = gtk_menu_item_get_label(GTK_MENU_ITEM(item));
+  return gtk_widget_is_sensitive(item) ? label : "(" + label + ")";
+}
+
+// The real program, out-of-process; first, while no copy of the program runs in this process.
+TEST(BehaviourProgram, ExitFromThePopupMenuEndsTheProgramWithStatusZero) {
+  Site site;
+  std::string errors = OutputDir() + "/behaviour-exit.stderr";
+  Started program(ProgramPath(), {}, errors);
+  unsigned long main = 0;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        for (unsigned long window : Windows("velvetden")) {
+          if (Sized(window, 1073, 601)) main = window;
+        }
+        return main != 0;
+      },
+      seconds(20)))
+      << "no 1073x601 window of the program appeared";
+  Pump(milliseconds(1000));
+  std::istringstream info(WindowInfo(main));
+  int x = -1;
+  int y = -1;
+  for (std::string line; std::getline(info, line);) {
+    std::sscanf(line.c_str(), " Absolute upper-left X: %d", &x);
+    std::sscanf(line.c_str(), " Absolute upper-left Y: %d", &y);
+  }
+  ASSERT_GE(x, 0);
+  ASSERT_TRUE(program.Running());
+  ClickAt(x + 300, y + 420, 3);
+  Pump(milliseconds(400));
+  ASSERT_TRUE(program.Running()) << "the menu is up";
+  // VelvetDen, Gameroom, Westside Chat, Exit: the greyed items and separators are passed over.
+  Command({"xdotool", "key", "--delay", "80", "Down", "Down", "Down", "Down", "Return"});
+  EXPECT_EQ(program.Wait(seconds(10)), 0);
+  std::string log = ReadFile(errors);
+  EXPECT_EQ(log.find("-CRITICAL"), std::string::npos) << log;
+}
+
+// The program in this process: the real main window on the desktop face, against the site.
+class Behaviour : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    site_ = new Site;
+    runtime_ = new forms::Runtime(TheFace(), "VelvetDen");
+    runtime_->Start(velvetden::MakeProject().startup);
+  }
+  static void TearDownTestSuite() {
+    delete runtime_;
+    delete site_;
+  }
+
+  desktop::DesktopFace& face = TheFace();
+  velvetden::Browser& browser = velvetden::Browser::Main(*runtime_);
+  const Site& site = *site_;
+
+  GtkWidget* Top() { return face.WindowWidget(browser); }
+  GtkWidget* Client() { return gtk_bin_get_child(GTK_BIN(Top())); }
+  WebKitWebView* ChatView() { return WEBKIT_WEB_VIEW(face.InnerWidget(*browser.chat)); }
+  bool Loaded() { return browser.Label12->Caption() == "Loaded"; }
+  bool ShowsHome() {
+    return browser.chat->LocationURL() == velvetden::site::Home() &&
+           !webkit_web_view_is_loading(ChatView());
+  }
+
+  static Site* site_;
+  static forms::Runtime* runtime_;
+};
+
+Site* Behaviour::site_ = nullptr;
+forms::Runtime* Behaviour::runtime_ = nullptr;
+
+// The site's page background, a dark violet, where the splash panel lay.
+bool PageBackground(forms::Color c) {
+  return forms::Blue(c) > forms::Green(c) + 8 && forms::Red(c) > forms::Green(c) &&
+         std::max({forms::Red(c), forms::Green(c), forms::Blue(c)}) < 0x70;
+}
+
+TEST_F(Behaviour, RightClickOnTheSplashOpensTheMenuAndWestsideUncoversTheChatView) {
+  ASSERT_TRUE(WaitShown(Top()));
+  ASSERT_TRUE(PumpUntil([&] { return Loaded(); }, seconds(20))) << "the loading sequence ended";
+  Pump(milliseconds(300));
+  // A point of the client area where the splash panel is black, left of its picture and away
+  // from the room picker.
+  const int px = 20;
+  const int py = 300;
+  Command({"import", "-window", "root", OutputDir() + "/behaviour-splash.png"});
+  forms::Color splash = Snapshot(Client()).At(px, py);
+  ASSERT_TRUE(Near(splash, forms::colors::kBlack, 8)) << std::hex << splash;
+
+  // The menu runs in a loop of its own: look at it, and choose from it, from within that loop.
+  struct Chooser {
+    std::vector<std::string> labels;
+    bool clicked = false;
+  } chooser;
+  guint choose = g_timeout_add(
+      50,
+      [](gpointer data) -> gboolean {
+        auto* c = static_cast<Chooser*>(data);
+        std::vector<GtkWidget*> items = OpenMenuItems();
+        if (items.empty() || c->clicked) return G_SOURCE_CONTINUE;
+        for (GtkWidget* item : items) c->labels.push_back(ItemText(item));
+        for (GtkWidget* item : items) {
+          if (ItemText(item) != "Westside Chat") continue;
+          GdkRectangle r = ScreenRect(item);
+          Command({"xdotool", "mousemove", "--sync", std::to_string(r.x + r.width / 2),
+                   std::to_string(r.y + r.height / 2)});
+          Command({"xdotool", "click", "1"});
+          c->clicked = true;
+        }
+        return G_SOURCE_CONTINUE;
+      },
+      &chooser);
+  GdkRectangle client = ScreenRect(Client());
+  ClickAt(client.x + px, client.y + py, 3);
+  ASSERT_TRUE(PumpUntil([&] { return chooser.clicked; }, seconds(5))) << "no menu came up";
+  g_source_remove(choose);
+  EXPECT_EQ(chooser.labels,
+            (std::vector<std::string>{"VelvetDen", "(Dual Login)", "Gameroom", "Westside Chat",
+                                      "-", "(Unload Single Chat)", "-", "Exit"}));
+
+  EXPECT_TRUE(site.WaitFor("GET /westside/"));
+  const std::string westside = velvetden::site::Westside();
+  EXPECT_TRUE(PumpUntil([&] {
+    return browser.chat->LocationURL() == westside && !webkit_web_view_is_loading(ChatView());
+  }));
+  EXPECT_FALSE(browser.box->Visible());
+  EXPECT_FALSE(gtk_widget_get_visible(face.ControlWidget(*browser.box)));
+  Pump(milliseconds(500));
+  Snapshot shot(Client());
+  EXPECT_TRUE(PageBackground(shot.At(px, py))) << std::hex << shot.At(px, py);
+  EXPECT_EQ(browser.okay->Text(), "OK") << "the guard lets the site's own rooms be";
+  Command({"import", "-window", "root", OutputDir() + "/behaviour-westside.png"});
+}
+
+TEST_F(Behaviour, APageThatLeadsOffTheSiteRaisesOneWarningAndTheViewGoesHome) {
+  struct Case {
+    const char* name;
+    const char* path;
+    const char* request;
+  };
+  for (const Case& c : {Case{"server redirect", "/redirect-away", "GET /redirect-away"},
+                        Case{"script navigation", "/script-away.html", "GET /script-away.html"}}) {
+    SCOPED_TRACE(c.name);
+    BoxWatch boxes;
+    int homes = Occurrences(site, "GET /");
+    browser.chat->Navigate(velvetden::SiteBase() + c.path);  // as a link in the page would
+    EXPECT_TRUE(site.WaitFor(c.request));
+    ASSERT_TRUE(PumpUntil([&] { return !boxes.seen.empty(); }, seconds(10))) << "no warning";
+    EXPECT_EQ(boxes.seen.front().title, "VelvetDen");
+    EXPECT_EQ(boxes.seen.front().text, kGuardMessage);
+    EXPECT_TRUE(PumpUntil([&] { return Occurrences(site, "GET /") > homes; }))
+        << "the view was sent home";
+    EXPECT_TRUE(PumpUntil([&] { return ShowsHome(); }));
+    // The guard judges again within half a second; long enough for a second warning to show.
+    Pump(milliseconds(1500));
+    EXPECT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(browser.okay->Text(), "OK");
+    EXPECT_EQ(browser.chat->LocationURL(), velvetden::site::Home());
+  }
+}
+
+// xprop's value of a text property: what lies between the outer quotes.
+std::string Quoted(const std::string& out) {
+  auto first = out.find('"');
+  auto last = out.rfind('"');
+  return first == std::string::npos || last <= first ? "" : out.substr(first + 1, last - first - 1);
+}
+
+TEST_F(Behaviour, TheTitleBarTurnsRightByOneCharacterEveryHalfSecond) {
+  ASSERT_TRUE(WaitShown(Top()));
+  const std::string title = std::string(velvetden::kTitleText) + std::string(150, ' ');
+  unsigned long xid = XidOf(Top());
+  struct Sample {
+    gint64 at;
+    std::string text;
+  };
+  std::vector<Sample> changes;
+  gint64 end = g_get_monotonic_time() + 2200 * 1000;
+  while (g_get_monotonic_time() < end) {
+    std::string text = Quoted(Xprop(xid, "_NET_WM_NAME"));
+    if (changes.empty() || text != changes.back().text) {
+      changes.push_back({g_get_monotonic_time(), text});
+    }
+    Pump(milliseconds(25));
+  }
+  ASSERT_FALSE(changes.empty());
+  EXPECT_NE((title + title).find(changes.front().text), std::string::npos)
+      << "a turn of the title text: \"" << changes.front().text << "\"";
+  EXPECT_EQ(changes.front().text.size(), title.size());
+  // Four turns in two seconds, give or take one at the ends of the span.
+  EXPECT_GE(changes.size(), 4u);
+  EXPECT_LE(changes.size(), 6u);
+  for (std::size_t i = 1; i < changes.size(); ++i) {
+    const std::string& before = changes[i - 1].text;
+    std::string turned = before.empty() ? "" : before.back() + before.substr(0, before.size() - 1);
+    EXPECT_EQ(changes[i].text, turned) << "change " << i;
+    if (i >= 2) {  // the first change comes whenever the span began
+      double gap = static_cast<double>(changes[i].at - changes[i - 1].at) / 1000.0;
+      EXPECT_NEAR(gap, 500.0, 120.0) << "change " << i;
+    }
+  }
+  EXPECT_EQ(Quoted(Xprop(xid, "WM_NAME")), Quoted(Xprop(xid, "_NET_WM_NAME")));
+}
+
+}  // namespace

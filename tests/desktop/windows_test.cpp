@@ -1,0 +1,401 @@
+// The real program's room picker, about box and cloned chat window, seen from the desktop.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app_support.h"
+#include "desktop_support.h"
+
+namespace {
+
+using namespace desktop_test;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+const std::string kOutput = OutputDir();
+
+// The X windows of the program as the window manager has them (client areas; the about box adds
+// its one-pixel frame on each side).
+constexpr int kChatWidth = 1073, kChatHeight = 601;
+constexpr int kPickerWidth = 177, kPickerHeight = 114;
+constexpr int kAboutWidth = 785 + 2, kAboutHeight = 571 + 2;
+
+// _MOTIF_WM_HINTS: flags, functions, decorations.
+constexpr unsigned long kMotifFunctionsGiven = 0x1, kMotifDecorationsGiven = 0x2;
+constexpr unsigned long kMotifAll = 0x1, kMotifClose = 0x20;
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct Place {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+int InfoField(const std::string& info, const std::string& key) {
+  auto at = info.find(key);
+  return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + key.size());
+}
+
+// A window's client area on the screen.
+Place Where(unsigned long window) {
+  std::string info = WindowInfo(window);
+  return {InfoField(info, "Absolute upper-left X:"), InfoField(info, "Absolute upper-left Y:"),
+          InfoField(info, "Width:"), InfoField(info, "Height:")};
+}
+
+// The numbers of a property as xprop prints them, "NAME(TYPE) = 0x3, 0x4, 0x1a".
+std::vector<unsigned long> Numbers(const std::string& printed) {
+  std::vector<unsigned long> numbers;
+  auto equals = printed.find('=');
+  if (equals == std::string::npos) return numbers;
+  std::istringstream in(printed.substr(equals + 1));
+  for (std::string item; std::getline(in, item, ',');) {
+    numbers.push_back(std::strtoul(item.c_str(), nullptr, 0));
+  }
+  return numbers;
+}
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// The program's visible windows of one size, the ones given left out.
+std::vector<unsigned long> OfSize(int width, int height,
+                                  const std::vector<unsigned long>& except = {}) {
+  std::vector<unsigned long> found;
+  for (unsigned long window : Windows("velvetden")) {
+    if (std::find(except.begin(), except.end(), window) != except.end()) continue;
+    if (Sized(window, width, height)) found.push_back(window);
+  }
+  return found;
+}
+
+unsigned long WaitForWindow(int width, int height, milliseconds limit,
+                            const std::vector<unsigned long>& except = {}) {
+  unsigned long window = 0;
+  PumpUntil(
+      [&] {
+        auto found = OfSize(width, height, except);
+        window = found.empty() ? 0 : found.front();
+        return window != 0;
+      },
+      limit);
+  return window;
+}
+
+bool Shows(unsigned long window) {
+  auto visible = Windows("velvetden");
+  return std::find(visible.begin(), visible.end(), window) != visible.end();
+}
+
+void ClickIn(unsigned long window, int x, int y, int button = 1) {
+  Place place = Where(window);
+  ClickAt(place.x + x, place.y + y, button);
+}
+
+// Both ways a window manager asks a window to close: a close message and alt+F4.
+void RequestClose(unsigned long window) {
+  Command({"wmctrl", "-i", "-c", std::to_string(window)});
+  Command({"xdotool", "windowactivate", "--sync", std::to_string(window)});
+  Command({"xdotool", "key", "--clearmodifiers", "alt+F4"});
+  Pump(milliseconds(700));
+}
+
+// A part of the screen as it is now.
+class Screen {
+ public:
+  explicit Screen(Place where) : where_(where) {
+    pixbuf_ = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), where.x, where.y,
+                                         where.width, where.height);
+  }
+  ~Screen() {
+    if (pixbuf_ != nullptr) g_object_unref(pixbuf_);
+  }
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
+
+  // 0x00BBGGRR, relative to the part's corner.
+  forms::Color At(int x, int y) const {
+    if (pixbuf_ == nullptr || x < 0 || y < 0 || x >= where_.width || y >= where_.height) {
+      return 0xFF000000;
+    }
+    const guchar* p = gdk_pixbuf_read_pixels(pixbuf_) + y * gdk_pixbuf_get_rowstride(pixbuf_) +
+                      x * gdk_pixbuf_get_n_channels(pixbuf_);
+    return static_cast<forms::Color>(p[0] | (p[1] << 8) | (p[2] << 16));
+  }
+  // How many pixels of a rectangle pass the test.
+  template <class Test>
+  int Count(Place rect, Test test) const {
+    int count = 0;
+    for (int y = rect.y; y < rect.y + rect.height; ++y) {
+      for (int x = rect.x; x < rect.x + rect.width; ++x) count += test(At(x, y)) ? 1 : 0;
+    }
+    return count;
+  }
+  // Horizontal bands of rows that hold a pixel passing the test: their middle rows.
+  template <class Test>
+  std::vector<int> Bands(Place rect, Test test) const {
+    std::vector<int> middles;
+    int first = -1;
+    for (int y = rect.y; y <= rect.y + rect.height; ++y) {
+      bool hit = y < rect.y + rect.height && Count({rect.x, y, rect.width, 1}, test) > 0;
+      if (hit && first < 0) first = y;
+      if (!hit && first >= 0) {
+        middles.push_back((first + y - 1) / 2);
+        first = -1;
+      }
+    }
+    return middles;
+  }
+
+ private:
+  Place where_;
+  GdkPixbuf* pixbuf_ = nullptr;
+};
+
+// Colours on the screen, 0x00BBGGRR.
+bool BlueText(forms::Color c) {
+  return forms::Blue(c) > 150 && forms::Red(c) < 80 && forms::Green(c) < 80;
+}
+bool Grey(forms::Color c) {
+  int r = forms::Red(c);
+  return r > 90 && r < 210 && std::abs(r - forms::Green(c)) < 12 &&
+         std::abs(r - forms::Blue(c)) < 12;
+}
+bool Light(forms::Color c) {
+  return forms::Red(c) > 190 && forms::Green(c) > 190 && forms::Blue(c) > 190;
+}
+bool Dark(forms::Color c) {
+  return forms::Red(c) < 110 && forms::Green(c) < 110 && forms::Blue(c) < 110;
+}
+
+// The real program against the loopback site, its main window found.
+struct Program {
+  explicit Program(const std::string& name)
+      : errors(kOutput + "/" + name + ".stderr"), started(ProgramPath(), {}, errors) {
+    main = WaitForWindow(kChatWidth, kChatHeight, seconds(20));
+    mainShown = Clock::now();
+  }
+  // Nothing the toolkit complained about.
+  void ExpectQuietLog() const {
+    std::string log = ReadFile(errors);
+    EXPECT_FALSE(Has(log, "-CRITICAL")) << log;
+    EXPECT_FALSE(Has(log, "-WARNING")) << log;
+    EXPECT_FALSE(Has(log, "ERROR: AddressSanitizer")) << log;
+    EXPECT_FALSE(Has(log, "runtime error:")) << log;
+  }
+
+  Site site;
+  Clock::time_point start = Clock::now();
+  std::string errors;
+  Started started;
+  unsigned long main = 0;
+  Clock::time_point mainShown;
+};
+
+// The picker's list entries lie below a 21-pixel edit field, in a list that ends at pixel 92.
+constexpr int kListTop = 21, kListBottom = 92;
+
+TEST(RoomPicker, ComesUpOnTopWhenLoadingEndsRefusesToCloseAndTakesTheMainWindowToARoom) {
+  Program program("rooms");
+  ASSERT_NE(program.main, 0u) << "no chat window appeared";
+
+  unsigned long picker = WaitForWindow(kPickerWidth, kPickerHeight, seconds(12));
+  ASSERT_NE(picker, 0u) << "no room picker appeared";
+  double sinceStart = SecondsSince(program.start);
+  double sinceMain = SecondsSince(program.mainShown);
+  EXPECT_GE(sinceMain, 4.5) << "the picker comes when the loading bar is full";
+  EXPECT_LE(sinceMain, 8.0) << "started " << sinceStart << " s ago";
+  EXPECT_NE(Xprop(picker, "WM_NAME").find("\"Rooms:\""), std::string::npos);
+
+  EXPECT_TRUE(Has(Xprop(picker, "_NET_WM_STATE"), "_NET_WM_STATE_ABOVE"));
+  std::vector<unsigned long> motif = Numbers(Xprop(picker, "_MOTIF_WM_HINTS"));
+  ASSERT_GE(motif.size(), 3u);
+  EXPECT_TRUE(motif[0] & kMotifFunctionsGiven);
+  EXPECT_EQ(motif[1] & (kMotifAll | kMotifClose), 0u) << "no close function";
+  EXPECT_EQ(motif[1] & 0x8, 0u) << "no minimize button in the layout";
+  EXPECT_TRUE(Has(Xprop(picker, "WM_NORMAL_HINTS"), "maximum size: 177 by 114"));
+
+  Pump(milliseconds(300));
+  Command({"import", "-window", "root", kOutput + "/rooms-picker.png"});
+  {
+    Screen shot(Where(picker));
+    EXPECT_TRUE(Near(shot.At(170, 107), forms::colors::kBlack, 8)) << std::hex << shot.At(170, 107);
+    EXPECT_GT(shot.Count({0, kListTop, 150, kListBottom - kListTop}, BlueText), 60)
+        << "the room names are blue";
+    EXPECT_GT(shot.Count({24, 96, 129, 17}, Grey), 40) << "the grey hint under the list";
+  }
+
+  RequestClose(picker);
+  EXPECT_TRUE(Shows(picker)) << "a close request leaves the picker";
+  EXPECT_TRUE(Sized(program.main, kChatWidth, kChatHeight));
+  EXPECT_TRUE(program.started.Running());
+
+  // Splash panel in the main window: the About button is there until a room is chosen.
+  Place about{472, 536, 129, 17};
+  auto aboutButtonShows = [&] {
+    Screen shot(Where(program.main));
+    return shot.Count(about, Light) > about.width * about.height / 2;
+  };
+  EXPECT_TRUE(aboutButtonShows());
+
+  // "Westside Chat" is the list's last entry: scroll the list to its end, then click the entry.
+  Place at = Where(picker);
+  MoveTo(at.x + 60, at.y + 60);
+  for (int i = 0; i < 4; ++i) Command({"xdotool", "click", "5"});
+  Pump(milliseconds(300));
+  ClickIn(picker, 60, kListBottom - 10);
+  EXPECT_TRUE(program.site.WaitFor("GET /westside/", seconds(10)))
+      << "the main window's chat view goes to the room";
+  EXPECT_TRUE(PumpUntil([&] { return !Shows(picker); }, seconds(3))) << "the picker goes away";
+  EXPECT_TRUE(PumpUntil([&] { return !aboutButtonShows(); }, seconds(3)))
+      << "the splash panel is hidden";
+  auto requests = program.site.Requests();
+  EXPECT_EQ(std::count(requests.begin(), requests.end(), "GET /westside/"), 1);
+  EXPECT_EQ(OfSize(kChatWidth, kChatHeight), std::vector<unsigned long>{program.main});
+  EXPECT_TRUE(program.started.Running());
+  program.ExpectQuietLog();
+}
+
+TEST(AboutBox, OpensBorderlessOnTopAndClosesItselfAfterThreeSeconds) {
+  Program program("about");
+  ASSERT_NE(program.main, 0u) << "no chat window appeared";
+  Pump(milliseconds(500));  // the splash panel is drawn
+
+  ClickIn(program.main, 472 + 64, 536 + 8);
+  unsigned long box = WaitForWindow(kAboutWidth, kAboutHeight, seconds(3));
+  ASSERT_NE(box, 0u) << "no about box after a click on About";
+  Clock::time_point opened = Clock::now();
+
+  EXPECT_TRUE(Has(Xprop(box, "_NET_WM_STATE"), "_NET_WM_STATE_ABOVE"));
+  std::vector<unsigned long> motif = Numbers(Xprop(box, "_MOTIF_WM_HINTS"));
+  ASSERT_GE(motif.size(), 3u);
+  EXPECT_TRUE(motif[0] & kMotifDecorationsGiven);
+  EXPECT_EQ(motif[2], 0u) << "no decorations";
+  EXPECT_EQ(motif[1] & (kMotifAll | kMotifClose), 0u) << "no close function";
+  // The window manager draws no title bar or border around it.
+  std::vector<unsigned long> extents = Numbers(Xprop(box, "_NET_FRAME_EXTENTS"));
+  EXPECT_EQ(extents, (std::vector<unsigned long>{0, 0, 0, 0}));
+
+  // Over the main window, in the middle of the screen.
+  Place place = Where(box);
+  EXPECT_NEAR(place.x + place.width / 2, 640, 2);
+  EXPECT_NEAR(place.y + place.height / 2, 512, 2);
+  Pump(milliseconds(300));
+  Command({"import", "-window", "root", kOutput + "/about-box.png"});
+  {
+    Screen shot(place);
+    // Its own thin frame, then the picture.
+    for (auto [x, y] : std::vector<std::pair<int, int>>{
+             {0, 0}, {place.width - 1, 300}, {400, place.height - 1}}) {
+      EXPECT_TRUE(Near(shot.At(x, y), 0x6D6D6D, 12))
+          << x << "," << y << std::hex << " " << shot.At(x, y);
+    }
+    EXPECT_TRUE(Near(shot.At(5, 300), forms::colors::kBlack, 16)) << std::hex << shot.At(5, 300);
+    EXPECT_GT(shot.Count({1, 1, place.width - 2, place.height - 2}, Light), 2000)
+        << "the picture and the credits";
+    // The title credit at the top left, light grey on black.
+    EXPECT_GT(shot.Count({9, 9, 281, 25}, Light), 100);
+  }
+  EXPECT_TRUE(Shows(program.main));
+
+  ASSERT_TRUE(PumpUntil([&] { return !Shows(box); }, seconds(6))) << "the about box stays";
+  double open = SecondsSince(opened);
+  EXPECT_GE(open, 2.5);
+  EXPECT_LE(open, 4.5);
+  EXPECT_TRUE(Shows(program.main));
+  EXPECT_TRUE(program.started.Running());
+  program.ExpectQuietLog();
+}
+
+TEST(CloneWindow, CannotBeClosedFromOutsideAndUnloadsItselfFromItsMenu) {
+  Program program("clone");
+  ASSERT_NE(program.main, 0u) << "no chat window appeared";
+  unsigned long picker = WaitForWindow(kPickerWidth, kPickerHeight, seconds(12));
+  ASSERT_NE(picker, 0u) << "no room picker appeared";
+
+  // The first room uncovers the side panel.
+  ClickIn(picker, 60, kListTop + 11);
+  ASSERT_TRUE(program.site.WaitFor("GET /", seconds(10)));
+  ASSERT_TRUE(PumpUntil([&] { return !Shows(picker); }, seconds(3)));
+
+  // "Clone", in the side panel's "Menu" frame.
+  ClickIn(program.main, 896 + 24 + 16 + 48, 16 + 24 + 12);
+  unsigned long clone = WaitForWindow(kChatWidth, kChatHeight, seconds(10), {program.main});
+  ASSERT_NE(clone, 0u) << "no second chat window";
+  EXPECT_TRUE(Has(Xprop(clone, "WM_CLASS"), "\"velvetden\""));
+  std::vector<unsigned long> motif = Numbers(Xprop(clone, "_MOTIF_WM_HINTS"));
+  ASSERT_GE(motif.size(), 2u);
+  EXPECT_EQ(motif[1] & (kMotifAll | kMotifClose), 0u) << "no close function";
+
+  RequestClose(clone);
+  EXPECT_TRUE(Shows(clone)) << "a close request leaves the second window";
+  EXPECT_TRUE(Shows(program.main));
+
+  // Right click on its splash panel, then "Unload Single Chat": the fifth of the six entries.
+  Command({"xdotool", "windowactivate", "--sync", std::to_string(clone)});
+  Place at = Where(clone);
+  int px = at.x + 300, py = at.y + 300;
+  ClickAt(px, py, 3);
+  Place menu;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        std::istringstream tree(Command({"xwininfo", "-root", "-children"}));
+        for (std::string line; std::getline(tree, line);) {
+          auto geometry = line.rfind(")  ");
+          if (!Has(line, "\"velvetden\"") || geometry == std::string::npos) continue;
+          Place p;
+          if (std::sscanf(line.c_str() + geometry + 3, "%dx%d+%d+%d", &p.width, &p.height, &p.x,
+                          &p.y) != 4) {
+            continue;
+          }
+          if (p.width < 400 && p.height < 400 && p.x <= px + 2 && p.y <= py + 2 &&
+              p.x + p.width > px && p.y + p.height > py) {
+            menu = p;
+            return true;
+          }
+        }
+        return false;
+      },
+      seconds(3)))
+      << "no popup menu at the pointer";
+  Pump(milliseconds(300));
+  Command({"import", "-window", "root", kOutput + "/clone-menu.png"});
+  std::vector<int> entries;
+  {
+    Screen shot(menu);
+    entries = shot.Bands({4, 2, menu.width - 8, menu.height - 4}, Dark);
+  }
+  ASSERT_EQ(entries.size(), 6u) << "Den, Dual Login, Gameroom, Westside, Unload, Exit";
+  ClickAt(menu.x + menu.width / 2, menu.y + entries[4]);
+
+  EXPECT_TRUE(PumpUntil([&] { return !Shows(clone); }, seconds(5)))
+      << "Unload Single Chat closes the second window";
+  Pump(milliseconds(1000));
+  EXPECT_EQ(OfSize(kChatWidth, kChatHeight), std::vector<unsigned long>{program.main})
+      << "the main window stays";
+  EXPECT_TRUE(program.started.Running()) << "the program goes on";
+  EXPECT_TRUE(Alive(program.started.Pid()));
+  auto requests = program.site.Requests();
+  EXPECT_EQ(std::count(requests.begin(), requests.end(), "GET /westside/"), 0)
+      << "nothing in the menu but Unload was chosen";
+
+  // A termination signal still ends it cleanly.
+  kill(program.started.Pid(), SIGTERM);
+  EXPECT_EQ(program.started.Wait(seconds(10)), 0);
+  program.ExpectQuietLog();
+}
+
+}  // namespace
