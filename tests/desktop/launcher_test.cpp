@@ -1,0 +1,278 @@
+// The side panel's outside addresses, clicked on the real chat window, reaching the browser that
+// a fixture desktop names as its default: what is started, with what, and when nothing is.
+#include <glib/gstdio.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "desktop/desktop_face.h"
+#include "desktop_support.h"
+#include "forms/browser/browser.h"
+#include "forms/config.h"
+#include "forms/project.h"
+
+namespace {
+
+using namespace desktop_test;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+// The chat window, started once with the real handlers and uncovered, for every test here.
+velvetden::Browser& ChatWindow() {
+  static velvetden::Browser* browser = [] {
+    auto* runtime = new forms::Runtime(TheFace(), "VelvetDen");  // lives as long as the face
+    runtime->Start(velvetden::MakeProject().startup);
+    velvetden::Browser& main = velvetden::Browser::Main(*runtime);
+    EXPECT_TRUE(WaitShown(TheFace().WindowWidget(main)));
+    main.box->Visible(false);  // the splash panel covers the side panel until a room is chosen
+    Pump(milliseconds(300));
+    return &main;
+  }();
+  return *browser;
+}
+
+void Write(const std::string& path, const std::string& text, int mode = 0644) {
+  gchar* folder = g_path_get_dirname(path.c_str());
+  g_mkdir_with_parents(folder, 0755);
+  g_free(folder);
+  ASSERT_TRUE(g_file_set_contents(path.c_str(), text.c_str(), -1, nullptr)) << path;
+  ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
+}
+
+// A desktop of the test's own: settings, desktop files and recording browsers in a temporary
+// folder that the XDG variables point at while it lives.
+class FixtureDesktop {
+ public:
+  FixtureDesktop() {
+    gchar* made = g_dir_make_tmp("velvet-desktop-XXXXXX", nullptr);
+    root_ = made;
+    g_free(made);
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME",
+                             "XDG_DATA_DIRS", "XDG_CURRENT_DESKTOP"}) {
+      const char* value = g_getenv(name);
+      saved_.push_back({name, value != nullptr ? std::optional<std::string>(value) : std::nullopt});
+    }
+    g_setenv("XDG_CONFIG_HOME", ConfigHome().c_str(), TRUE);
+    g_setenv("XDG_CONFIG_DIRS", (root_ + "/etc").c_str(), TRUE);
+    g_setenv("XDG_DATA_HOME", DataHome().c_str(), TRUE);
+    g_setenv("XDG_DATA_DIRS", DataDir().c_str(), TRUE);
+    g_unsetenv("XDG_CURRENT_DESKTOP");
+  }
+  ~FixtureDesktop() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        g_setenv(name.c_str(), value->c_str(), TRUE);
+      } else {
+        g_unsetenv(name.c_str());
+      }
+    }
+    Command({"rm", "-rf", root_});
+  }
+
+  std::string ConfigHome() const { return root_ + "/config"; }
+  std::string DataHome() const { return root_ + "/data"; }
+  std::string DataDir() const { return root_ + "/share"; }
+  std::string Root() const { return root_; }
+
+  void SetDefault(const std::string& desktopId) {
+    Write(ConfigHome() + "/mimeapps.list",
+          "[Default Applications]\nx-scheme-handler/http=" + desktopId + "\n");
+  }
+  void AddDesktopFile(const std::string& folder, const std::string& id, const std::string& exec) {
+    Write(folder + "/applications/" + id,
+          "[Desktop Entry]\nType=Application\nName=Fixture Browser\nExec=" + exec + "\n");
+  }
+  // A browser that writes the words it was started with, itself first, one a line.
+  std::string AddRecorder(const std::string& path) {
+    Write(path, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" >> '" + Record() + "'\n", 0755);
+    return path;
+  }
+  std::string Record() const { return root_ + "/record"; }
+
+  // The words of every start so far.
+  std::vector<std::string> Recorded() const {
+    gchar* text = nullptr;
+    if (!g_file_get_contents(Record().c_str(), &text, nullptr, nullptr)) return {};
+    std::vector<std::string> words;
+    gchar** lines = g_strsplit(text, "\n", -1);
+    for (gchar** line = lines; *line != nullptr; ++line) {
+      if (**line != '\0') words.emplace_back(*line);
+    }
+    g_strfreev(lines);
+    g_free(text);
+    return words;
+  }
+  // Waits for a start and a little longer, so that a second one would show too.
+  std::vector<std::string> AwaitRecorded() const {
+    PumpUntil([&] { return !Recorded().empty(); }, seconds(5));
+    Pump(milliseconds(400));
+    return Recorded();
+  }
+  void ClearRecord() const { g_unlink(Record().c_str()); }
+
+ private:
+  std::string root_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// What the user does on the side panel.
+enum class Action { Marlow, Wick, GoNowDrumlin, RadioLive };
+
+void Do(Action action) {
+  velvetden::Browser& browser = ChatWindow();
+  desktop::DesktopFace& face = TheFace();
+  forms::Control* target = nullptr;
+  switch (action) {
+    case Action::Marlow:
+      target = browser.Label4;
+      break;
+    case Action::Wick:
+      target = browser.Label7;
+      break;
+    case Action::GoNowDrumlin: {
+      // The chooser takes the entry as a choice from its list does; then "Go Now!".
+      GtkWidget* combo = face.InnerWidget(*browser.Combo1);
+      ASSERT_TRUE(GTK_IS_COMBO_BOX(combo));
+      gtk_combo_box_set_active(GTK_COMBO_BOX(combo), 1);
+      Pump(milliseconds(50));
+      ASSERT_EQ(browser.Combo1->Text(), "Drumlin KX7");
+      target = browser.Label2;
+      break;
+    }
+    case Action::RadioLive:
+      target = browser.Command3;
+      break;
+  }
+  GtkWidget* widget = face.ControlWidget(*target);
+  ASSERT_TRUE(gtk_widget_get_mapped(widget)) << "the control is not on the screen";
+  GdkRectangle rect = ScreenRect(widget);
+  // A move to where the pointer already is waits in vain for it to move: come from aside.
+  MoveTo(rect.x + 1, rect.y + 1);
+  ClickAt(rect.x + rect.width / 2, rect.y + rect.height / 2);
+}
+
+std::string AddressOf(Action action) {
+  switch (action) {
+    case Action::Marlow:
+      return velvetden::contacts::kSenior1;
+    case Action::Wick:
+      return velvetden::contacts::kAdmin1;
+    case Action::GoNowDrumlin:
+      return velvetden::kFanSites[1].page;
+    case Action::RadioLive:
+      return velvetden::kRadioPage;
+  }
+  return "";
+}
+
+class LauncherTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ChatWindow(); }
+};
+
+TEST_F(LauncherTest, EachKindOfDefaultEntryStartsItsProgramWithTheAddressAlone) {
+  struct Case {
+    const char* what;
+    // The recorder's path below the fixture's root, and the Exec line naming it ($R: the root).
+    std::string recorder;
+    std::string exec;
+    bool inDataDirs;  // the desktop file lies in XDG_DATA_DIRS rather than XDG_DATA_HOME
+    Action action;
+  };
+  const std::vector<Case> cases = {
+      {"a plain entry", "bin/browser", "$R/bin/browser %u", false, Action::Marlow},
+      {"a quoted path with spaces", "My Apps/web browser",
+       "\"$R/My Apps/web browser\" --new-window %u", false, Action::GoNowDrumlin},
+      {"an env wrapper", "bin/browser", "env MOZ_FIXTURE=1 LANG=C $R/bin/browser %u", true,
+       Action::RadioLive},
+      {"a flatpak entry", "data/flatpak/exports/bin/org.example.Browser",
+       "flatpak run --branch=stable --arch=x86_64 org.example.Browser @@u %u @@", false,
+       Action::Wick},
+      {"a mail address goes to the web browser", "bin/browser", "$R/bin/browser %U", true,
+       Action::Marlow},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FixtureDesktop desktop;
+    const std::string program = desktop.AddRecorder(desktop.Root() + "/" + c.recorder);
+    std::string exec = c.exec;
+    for (std::size_t at; (at = exec.find("$R")) != std::string::npos;) {
+      exec.replace(at, 2, desktop.Root());
+    }
+    desktop.AddDesktopFile(c.inDataDirs ? desktop.DataDir() : desktop.DataHome(),
+                           "fixture.desktop", exec);
+    desktop.SetDefault("fixture.desktop");
+    Do(c.action);
+    EXPECT_EQ(desktop.AwaitRecorded(), (std::vector<std::string>{program, AddressOf(c.action)}));
+  }
+}
+
+TEST_F(LauncherTest, AChangedDefaultBrowserTakesEffectOnTheNextClick) {
+  FixtureDesktop desktop;
+  const std::string first = desktop.AddRecorder(desktop.Root() + "/bin/first");
+  const std::string second = desktop.AddRecorder(desktop.Root() + "/bin/second");
+  desktop.AddDesktopFile(desktop.DataHome(), "first.desktop", first + " %u");
+  desktop.AddDesktopFile(desktop.DataHome(), "second.desktop", second + " %u");
+  desktop.SetDefault("first.desktop");
+  Do(Action::Marlow);
+  EXPECT_EQ(desktop.AwaitRecorded(), (std::vector<std::string>{first, AddressOf(Action::Marlow)}));
+
+  desktop.ClearRecord();
+  desktop.SetDefault("second.desktop");
+  Do(Action::RadioLive);
+  EXPECT_EQ(desktop.AwaitRecorded(),
+            (std::vector<std::string>{second, AddressOf(Action::RadioLive)}));
+}
+
+// A message box here would mean a click failed where it should do nothing.
+int VisibleBoxes() {
+  int count = 0;
+  GList* tops = gtk_window_list_toplevels();
+  for (GList* l = tops; l != nullptr; l = l->next) {
+    if (GTK_IS_MESSAGE_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data))) {
+      ++count;
+      gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_OK);
+    }
+  }
+  g_list_free(tops);
+  return count;
+}
+
+TEST_F(LauncherTest, WithoutAUsableDefaultBrowserAClickDoesNothing) {
+  struct Case {
+    const char* what;
+    const char* mimeapps;  // nullptr: no mimeapps.list at all
+    const char* exec;      // nullptr: no desktop file; "$R" is the fixture's root
+  };
+  const std::vector<Case> cases = {
+      {"no settings at all", nullptr, nullptr},
+      {"a default without a desktop file", "gone.desktop", nullptr},
+      {"a program that is not there", "fixture.desktop", "$R/bin/missing %u"},
+      {"a command interpreter", "fixture.desktop", "sh -c '$R/bin/browser \"$1\"' sh %u"},
+      {"an unexported flatpak", "fixture.desktop", "flatpak run org.example.Gone %u"},
+      {"an unclosed quote", "fixture.desktop", "\"$R/bin/browser %u"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FixtureDesktop desktop;
+    desktop.AddRecorder(desktop.Root() + "/bin/browser");
+    if (c.mimeapps != nullptr) desktop.SetDefault(c.mimeapps);
+    if (c.exec != nullptr) {
+      std::string exec = c.exec;
+      for (std::size_t at; (at = exec.find("$R")) != std::string::npos;) {
+        exec.replace(at, 2, desktop.Root());
+      }
+      desktop.AddDesktopFile(desktop.DataHome(), "fixture.desktop", exec);
+    }
+    Do(Action::Marlow);
+    Pump(milliseconds(600));
+    EXPECT_TRUE(desktop.Recorded().empty()) << desktop.Recorded().front();
+    EXPECT_EQ(VisibleBoxes(), 0);
+    EXPECT_TRUE(gtk_widget_get_visible(TheFace().WindowWidget(ChatWindow())));
+  }
+}
+
+}  // namespace
