@@ -395,7 +395,7 @@ class ComboSlot final : public Slot {
   }
 
  private:
-  static constexpr int kEditHeight = 21;
+  static constexpr int kEditHeight = 20;
 
   void BuildSimple(forms::ComboBox& combo) {
     int width = Rect().width;
