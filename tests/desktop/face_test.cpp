@@ -345,7 +345,9 @@ TEST_F(FaceTest, ASimpleComboTakesTypingAndSelectionsByKeyAndMouse) {
   GtkWidget* tree = parts[1];
   ASSERT_NE(entry, nullptr);
   ASSERT_NE(tree, nullptr);
-  EXPECT_EQ(Allocation(gtk_widget_get_parent(tree)).y, 21) << "the list lies under the field";
+  GdkRectangle fieldPlace = Allocation(entry);
+  EXPECT_EQ(Allocation(gtk_widget_get_parent(tree)).y, fieldPlace.y + fieldPlace.height)
+      << "the list lies right under the field";
 
   // Typing: the text and nothing else.
   GdkRectangle field = ScreenRect(entry);
