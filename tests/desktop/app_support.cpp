@@ -104,6 +104,19 @@ bool Sized(unsigned long window, int width, int height) {
          info.find("Height: " + std::to_string(height) + "\n") != std::string::npos;
 }
 
+unsigned long WaitForChatWindow(std::chrono::milliseconds limit) {
+  unsigned long found = 0;
+  PumpUntil(
+      [&] {
+        for (unsigned long window : Windows("velvetden")) {
+          if (Sized(window, 1073, 601)) found = window;
+        }
+        return found != 0;
+      },
+      limit);
+  return found;
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path);
   std::stringstream text;

@@ -38,6 +38,8 @@ bool Alive(pid_t pid);
 std::vector<unsigned long> Windows(const std::string& className);
 std::string WindowInfo(unsigned long window);
 bool Sized(unsigned long window, int width, int height);
+// Waits for a visible 1073x601 window of the program (a chat window); 0 when none came.
+unsigned long WaitForChatWindow(std::chrono::milliseconds limit);
 std::string ReadFile(const std::string& path);
 
 // The project's loopback site on the port of the address the program was built with, logging

@@ -25,16 +25,8 @@ const std::string kOutput = OutputDir();
 TEST(ProgramTest, TheMainWindowIsFixedCannotBeClosedAndEndsCleanly) {
   std::string errors = kOutput + "/velvetden.stderr";
   Started program(ProgramPath(), {}, errors);
-  unsigned long main = 0;
-  ASSERT_TRUE(PumpUntil(
-      [&] {
-        for (unsigned long window : Windows("velvetden")) {
-          if (Sized(window, 1073, 601)) main = window;
-        }
-        return main != 0;
-      },
-      std::chrono::seconds(20)))
-      << "no 1073x601 window of the program appeared";
+  unsigned long main = WaitForChatWindow(std::chrono::seconds(20));
+  ASSERT_NE(main, 0u) << "no 1073x601 window of the program appeared";
   Pump(milliseconds(1500));  // the splash panel's loading sequence is under way
 
   std::string hints = Xprop(main, "WM_NORMAL_HINTS");

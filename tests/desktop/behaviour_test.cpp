@@ -109,16 +109,8 @@ TEST(BehaviourProgram, ExitFromThePopupMenuEndsTheProgramWithStatusZero) {
   Site site;
   std::string errors = OutputDir() + "/behaviour-exit.stderr";
   Started program(ProgramPath(), {}, errors);
-  unsigned long main = 0;
-  ASSERT_TRUE(PumpUntil(
-      [&] {
-        for (unsigned long window : Windows("velvetden")) {
-          if (Sized(window, 1073, 601)) main = window;
-        }
-        return main != 0;
-      },
-      seconds(20)))
-      << "no 1073x601 window of the program appeared";
+  unsigned long main = WaitForChatWindow(std::chrono::seconds(20));
+  ASSERT_NE(main, 0u) << "no 1073x601 window of the program appeared";
   Pump(milliseconds(1000));
   std::istringstream info(WindowInfo(main));
   int x = -1;
