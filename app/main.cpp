@@ -4,12 +4,12 @@
 
 #include "desktop/desktop_face.h"
 #include "forms/project.h"
-#include "forms/runtime.h"
+#include "runtime/runtime.h"
 
 int main() {
   try {
     desktop::DesktopFace face;
-    forms::ThunRTMain(face, velvetden::MakeProject());
+    runtime::ThunRTMain(face, velvetden::MakeProject());
   } catch (const std::exception& error) {
     std::fprintf(stderr, "velvetden: %s\n", error.what());
     return 1;

@@ -12,7 +12,7 @@
 //   - wake-ups: voluntary plus involuntary context switches, summed over the threads listed in
 //     /proc/PID/task/*/status at the end of the span (less their counts at its start); threads
 //     that ended within the span are not counted;
-//   - timer lag: how late the runtime's ticks ran, from forms::Runtime::Lag() (median and the
+//   - timer lag: how late the runtime's ticks ran, from runtime::Runtime::Lag() (median and the
 //     highest millisecond bucket, 100 meaning 100 ms or more);
 // for the program's own process and, apart, for the web engine's processes below it. Then the
 // chat view is sent to an address off the guard's list, again and again (--reactions, default
@@ -38,10 +38,10 @@
 #include <vector>
 
 #include "desktop/desktop_face.h"
-#include "forms/browser/browser.h"
+#include "browser/browser.h"
 #include "forms/config.h"
 #include "forms/project.h"
-#include "forms/runtime.h"
+#include "runtime/runtime.h"
 
 namespace {
 
@@ -238,8 +238,8 @@ int Median(std::vector<double> values, double& max) {
 
 int RunOne(const Options& options) {
   desktop::DesktopFace face{std::chrono::milliseconds(options.run)};
-  forms::Project project = velvetden::MakeProject();
-  forms::Runtime runtime(face, project.title);
+  runtime::Project project = velvetden::MakeProject();
+  runtime::Runtime runtime(face, project.title);
   runtime.Start(project.startup);
   auto& browser = velvetden::Browser::Main(runtime);
   auto* view = WEBKIT_WEB_VIEW(face.InnerWidget(*browser.chat));
@@ -264,14 +264,14 @@ int RunOne(const Options& options) {
   std::vector<pid_t> web = Below(self);
   Take(self, ownBefore);
   for (pid_t pid : web) Take(pid, webBefore);
-  forms::TickLag lagBefore = runtime.Lag();
+  runtime::TickLag lagBefore = runtime.Lag();
   std::uint64_t wakeupsBefore = face.TimerWakeups();
   gint64 start = g_get_monotonic_time();
   Idle(std::chrono::seconds(options.seconds));
   double span = Seconds(g_get_monotonic_time() - start);
   Take(self, ownAfter);
   for (pid_t pid : Below(self)) Take(pid, webAfter);
-  const forms::TickLag& lagAfter = runtime.Lag();
+  const runtime::TickLag& lagAfter = runtime.Lag();
   std::uint64_t timerWakeups = face.TimerWakeups() - wakeupsBefore;
 
   std::uint64_t ticks = lagAfter.ticks - lagBefore.ticks;

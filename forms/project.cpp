@@ -1,13 +1,13 @@
 // The project description: the chat window is the startup form.
 #include "forms/project.h"
 
-#include "forms/browser/browser.h"
+#include "browser/browser.h"
 #include "forms/config.h"
 
 namespace velvetden {
 
-forms::Project MakeProject() {
-  return forms::Project{kAppTitle, [](forms::Runtime& runtime) -> forms::Form& {
+runtime::Project MakeProject() {
+  return runtime::Project{kAppTitle, [](runtime::Runtime& runtime) -> runtime::Form& {
                           return Browser::Main(runtime);
                         }};
 }

@@ -1,13 +1,13 @@
 // Searches the three generations of application window for the running copy's title.
 #include "modules/DisableMIBas.h"
 
-#include "forms/runtime.h"
-#include "forms/user32.h"
+#include "runtime/runtime.h"
+#include "runtime/emulated/user32.h"
 
 namespace modules {
 
 void DisableMI() {
-  forms::Runtime& runtime = forms::Runtime::Current();
+  runtime::Runtime& runtime = runtime::Runtime::Current();
   const std::string oldTitle = runtime.App().Title();
   // Renamed first, so that the search cannot find this copy's own application window.
   runtime.App().Title("unwanted instance");

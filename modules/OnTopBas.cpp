@@ -1,7 +1,7 @@
 // Always-on-top through the window system's insert-after handles.
 #include "modules/OnTopBas.h"
 
-#include "forms/user32.h"
+#include "runtime/emulated/user32.h"
 
 namespace modules {
 

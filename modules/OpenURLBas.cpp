@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "forms/advapi32.h"
-#include "forms/shell32.h"
+#include "runtime/emulated/advapi32.h"
+#include "runtime/emulated/shell32.h"
 
 namespace modules {
 

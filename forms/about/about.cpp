@@ -1,5 +1,5 @@
 // The about box's layout and handlers: on top from its load, gone three seconds later.
-#include "forms/about/about.h"
+#include "about/about.h"
 
 #include "modules/OnTopBas.h"
 
@@ -7,26 +7,26 @@ namespace velvetden {
 
 namespace {
 
-forms::FormLayout MakeLayout() {
-  using K = forms::ControlKind;
-  const forms::Font credits{"MS Sans Serif", 13.5, true};
-  auto label = [&](const char* name, forms::Rect rect, const char* caption, int tab) {
-    return forms::ControlSpec{.kind = K::Label, .name = name, .rect = rect, .caption = caption,
-                              .foreColor = forms::colors::kLightGrey, .font = credits,
-                              .align = forms::Align::Center, .tabIndex = tab};
+runtime::FormLayout MakeLayout() {
+  using K = runtime::ControlKind;
+  const runtime::Font credits{"MS Sans Serif", 13.5, true};
+  auto label = [&](const char* name, runtime::Rect rect, const char* caption, int tab) {
+    return runtime::ControlSpec{.kind = K::Label, .name = name, .rect = rect, .caption = caption,
+                              .foreColor = runtime::colors::kLightGrey, .font = credits,
+                              .align = runtime::Align::Center, .tabIndex = tab};
   };
-  forms::FormLayout layout;
+  runtime::FormLayout layout;
   layout.className = "about";
   layout.caption = "";
   layout.clientWidth = 11775;
   layout.clientHeight = 8565;
-  layout.border = forms::WindowBorder::FixedDialog;
+  layout.border = runtime::WindowBorder::FixedDialog;
   layout.controlBox = false;
   layout.minButton = false;
   layout.maxButton = false;
   layout.showInTaskbar = false;
-  layout.position = forms::StartPosition::CenterScreen;
-  layout.backColor = forms::colors::kBlack;
+  layout.position = runtime::StartPosition::CenterScreen;
+  layout.backColor = runtime::colors::kBlack;
   layout.controls = {
       {.kind = K::Timer, .name = "Timer1", .interval = 3000},
       label("Label3", {120, 120, 4215, 375}, "[Corvane] Chat Client v2.00", 2),
@@ -40,21 +40,21 @@ forms::FormLayout MakeLayout() {
 
 }  // namespace
 
-const forms::FormLayout& AboutLayout() {
-  static const forms::FormLayout layout = MakeLayout();
+const runtime::FormLayout& AboutLayout() {
+  static const runtime::FormLayout layout = MakeLayout();
   return layout;
 }
 
-About::About(forms::Runtime& runtime) : forms::Form(runtime, AboutLayout()) {}
+About::About(runtime::Runtime& runtime) : runtime::Form(runtime, AboutLayout()) {}
 
-About& About::Default(forms::Runtime& runtime) { return runtime.Default<About>(); }
+About& About::Default(runtime::Runtime& runtime) { return runtime.Default<About>(); }
 
 void About::Bind() {
-  Timer1 = &Get<forms::Timer>("Timer1");
-  Label1 = &Get<forms::Label>("Label1");
-  Label2 = &Get<forms::Label>("Label2");
-  Label3 = &Get<forms::Label>("Label3");
-  Image1 = &Get<forms::Image>("Image1");
+  Timer1 = &Get<runtime::Timer>("Timer1");
+  Label1 = &Get<runtime::Label>("Label1");
+  Label2 = &Get<runtime::Label>("Label2");
+  Label3 = &Get<runtime::Label>("Label3");
+  Image1 = &Get<runtime::Image>("Image1");
   Image1->Click = [this] { Image1_Click(); };
   Timer1->OnTimer = [this] { Timer1_Timer(); };
 }

@@ -1,20 +1,20 @@
 // The about box: a borderless, always-on-top credits window that closes itself.
 #pragma once
 
-#include "forms/runtime.h"
+#include "runtime/runtime.h"
 
 namespace velvetden {
 
-const forms::FormLayout& AboutLayout();
+const runtime::FormLayout& AboutLayout();
 
-class About : public forms::Form {
+class About : public runtime::Form {
  public:
-  explicit About(forms::Runtime& runtime);
-  static About& Default(forms::Runtime& runtime);
+  explicit About(runtime::Runtime& runtime);
+  static About& Default(runtime::Runtime& runtime);
 
-  forms::Timer* Timer1 = nullptr;
-  forms::Label *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr;
-  forms::Image* Image1 = nullptr;
+  runtime::Timer* Timer1 = nullptr;
+  runtime::Label *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr;
+  runtime::Image* Image1 = nullptr;
 
  protected:
   void Bind() override;

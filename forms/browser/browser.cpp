@@ -1,11 +1,11 @@
 // The chat window's handlers: start-up, loading sequence, title marquee, resolution check,
 // navigation guard and popup menu.
-#include "forms/browser/browser.h"
+#include "browser/browser.h"
 
 #include "forms/config.h"
-#include "forms/convert.h"
-#include "forms/rooms/rooms.h"
-#include "forms/about/about.h"
+#include "runtime/convert.h"
+#include "rooms/rooms.h"
+#include "about/about.h"
 #include "modules/OpenURLBas.h"
 #include "modules/DisableMIBas.h"
 #include "modules/DisableX.h"
@@ -22,50 +22,50 @@ constexpr const char* kGuardMessage =
     "Another Software Program Attempted To Log Outside of Chat. Please Login Again.";
 }  // namespace
 
-Browser::Browser(forms::Runtime& runtime)
-    : forms::Form(runtime, BrowserLayout()),
+Browser::Browser(runtime::Runtime& runtime)
+    : runtime::Form(runtime, BrowserLayout()),
       allowed_{site::Home(), site::RoomsPage(), site::Gameroom(), site::Westside(), site::kBlank} {}
 
-Browser& Browser::Main(forms::Runtime& runtime) { return runtime.Default<Browser>(); }
+Browser& Browser::Main(runtime::Runtime& runtime) { return runtime.Default<Browser>(); }
 
-void Browser::DisableX(forms::Form& form) { modules::DisableX(form); }
+void Browser::DisableX(runtime::Form& form) { modules::DisableX(form); }
 
 void Browser::Bind() {
-  box = &Get<forms::Frame>("box");
-  Frame1 = &Get<forms::Frame>("Frame1");
-  Frame2 = &Get<forms::Frame>("Frame2");
-  Frame3 = &Get<forms::Frame>("Frame3");
-  Frame4 = &Get<forms::Frame>("Frame4");
-  Frame5 = &Get<forms::Frame>("Frame5");
-  Frame6 = &Get<forms::Frame>("Frame6");
-  forms::Label** labels[] = {&Label1,  &Label2,  &Label3,  &Label4,  &Label5,
+  box = &Get<runtime::Frame>("box");
+  Frame1 = &Get<runtime::Frame>("Frame1");
+  Frame2 = &Get<runtime::Frame>("Frame2");
+  Frame3 = &Get<runtime::Frame>("Frame3");
+  Frame4 = &Get<runtime::Frame>("Frame4");
+  Frame5 = &Get<runtime::Frame>("Frame5");
+  Frame6 = &Get<runtime::Frame>("Frame6");
+  runtime::Label** labels[] = {&Label1,  &Label2,  &Label3,  &Label4,  &Label5,
                              &Label6,  &Label7,  &Label8,  &Label9,  &Label10,
                              &Label11, &Label12, &Label13, &Label14, &Label15};
-  for (int i = 0; i < 15; ++i) *labels[i] = &Get<forms::Label>("Label" + std::to_string(i + 1));
-  forms::Timer** timers[] = {&Timer1, &Timer2, &Timer3, &Timer4,  &Timer5,  &Timer6,
+  for (int i = 0; i < 15; ++i) *labels[i] = &Get<runtime::Label>("Label" + std::to_string(i + 1));
+  runtime::Timer** timers[] = {&Timer1, &Timer2, &Timer3, &Timer4,  &Timer5,  &Timer6,
                              &Timer7, &Timer8, &Timer9, &Timer10, &Timer11, &Timer12};
-  for (int i = 0; i < 12; ++i) *timers[i] = &Get<forms::Timer>("Timer" + std::to_string(i + 1));
-  forms::CommandButton** buttons[] = {&Command1, &Command2, &Command3, &Command4};
+  for (int i = 0; i < 12; ++i) *timers[i] = &Get<runtime::Timer>("Timer" + std::to_string(i + 1));
+  runtime::CommandButton** buttons[] = {&Command1, &Command2, &Command3, &Command4};
   for (int i = 0; i < 4; ++i) {
-    *buttons[i] = &Get<forms::CommandButton>("Command" + std::to_string(i + 1));
+    *buttons[i] = &Get<runtime::CommandButton>("Command" + std::to_string(i + 1));
   }
-  Text1 = &Get<forms::TextBox>("Text1");
-  Text2 = &Get<forms::TextBox>("Text2");
-  okay = &Get<forms::TextBox>("okay");
-  Combo1 = &Get<forms::ComboBox>("Combo1");
-  ProgressBar1 = &Get<forms::ProgressBar>("ProgressBar1");
-  Image2 = &Get<forms::Image>("Image2");
-  chat = &Get<forms::WebBrowser>("chat");
-  paypal = &Get<forms::WebBrowser>("paypal");
-  mnucontext = &Get<forms::MenuItem>("mnucontext");
-  mnuDen = &Get<forms::MenuItem>("mnuDen");
-  mnuDL = &Get<forms::MenuItem>("mnuDL");
-  mnuGR = &Get<forms::MenuItem>("mnuGR");
-  mnuWC = &Get<forms::MenuItem>("mnuWC");
-  mnuBreak0 = &Get<forms::MenuItem>("mnuBreak0");
-  mnuUnload = &Get<forms::MenuItem>("mnuUnload");
-  mnuBreak = &Get<forms::MenuItem>("mnuBreak");
-  mnuExit = &Get<forms::MenuItem>("mnuExit");
+  Text1 = &Get<runtime::TextBox>("Text1");
+  Text2 = &Get<runtime::TextBox>("Text2");
+  okay = &Get<runtime::TextBox>("okay");
+  Combo1 = &Get<runtime::ComboBox>("Combo1");
+  ProgressBar1 = &Get<runtime::ProgressBar>("ProgressBar1");
+  Image2 = &Get<runtime::Image>("Image2");
+  chat = &Get<runtime::WebBrowser>("chat");
+  paypal = &Get<runtime::WebBrowser>("paypal");
+  mnucontext = &Get<runtime::MenuItem>("mnucontext");
+  mnuDen = &Get<runtime::MenuItem>("mnuDen");
+  mnuDL = &Get<runtime::MenuItem>("mnuDL");
+  mnuGR = &Get<runtime::MenuItem>("mnuGR");
+  mnuWC = &Get<runtime::MenuItem>("mnuWC");
+  mnuBreak0 = &Get<runtime::MenuItem>("mnuBreak0");
+  mnuUnload = &Get<runtime::MenuItem>("mnuUnload");
+  mnuBreak = &Get<runtime::MenuItem>("mnuBreak");
+  mnuExit = &Get<runtime::MenuItem>("mnuExit");
 
   Timer1->OnTimer = [this] { Timer1_Timer(); };
   Timer2->OnTimer = [this] { Timer2_Timer(); };
@@ -80,7 +80,7 @@ void Browser::Bind() {
   // Timer9 has no handler: it is never scheduled.
 
   auto popup = [this](int Button, int, float, float) { PopupOnRightButton(Button); };
-  for (forms::Control* panel : std::initializer_list<forms::Control*>{
+  for (runtime::Control* panel : std::initializer_list<runtime::Control*>{
            box, Image2, Frame2, Frame3, Frame4, Frame5, Frame6, Label1}) {
     panel->MouseUp = popup;
   }
@@ -117,9 +117,9 @@ void Browser::Bind() {
 }
 
 void Browser::Form_Load() {
-  forms::Runtime& rt = runtime();
+  runtime::Runtime& rt = runtime();
   marquee = std::string(kTitleText) + std::string(150, ' ');
-  marqueeLen = forms::CInt(static_cast<double>(marquee.size()) - 1);
+  marqueeLen = runtime::CInt(static_cast<double>(marquee.size()) - 1);
   Timer5->Enabled(true);
   Browser& main = Main(rt);
   main.mnuDL->Enabled(false);
@@ -127,9 +127,9 @@ void Browser::Form_Load() {
   chat->Navigate(site::kBlank);
   DisableX(*this);
   paypal->Navigate(rt.App().Path() + "/paypal.html");
-  float w = forms::DivideSingle(rt.Screen().Width(), rt.Screen().TwipsPerPixelX());
-  float h = forms::DivideSingle(rt.Screen().Height(), rt.Screen().TwipsPerPixelY());
-  Text2->Text(forms::CStr(w) + "x" + forms::CStr(h));
+  float w = runtime::DivideSingle(rt.Screen().Width(), rt.Screen().TwipsPerPixelX());
+  float h = runtime::DivideSingle(rt.Screen().Height(), rt.Screen().TwipsPerPixelY());
+  Text2->Text(runtime::CStr(w) + "x" + runtime::CStr(h));
   if (rt.App().PrevInstance()) modules::DisableMI();
   Show();
 }
@@ -137,7 +137,7 @@ void Browser::Form_Load() {
 // --- Loading sequence.
 
 void Browser::Timer10_Timer() {
-  using forms::Runtime;
+  using runtime::Runtime;
   // Each statement that fails is abandoned and the handler goes on with the next one; a failing
   // test goes on with the increment.
   bool below = true;
@@ -187,7 +187,7 @@ void Browser::Timer8_Timer() {
 // --- Title marquee: this window's text turns, the main window's caption shows it.
 
 void Browser::Timer1_Timer() {
-  marquee = forms::Right(marquee, 1) + forms::Left(marquee, marqueeLen);
+  marquee = runtime::Right(marquee, 1) + runtime::Left(marquee, marqueeLen);
   Main(runtime()).Caption(marquee);
 }
 
@@ -224,7 +224,7 @@ void Browser::Timer4_Timer() { Timer3->Enabled(true); }
 // --- Popup menu and site navigation.
 
 void Browser::PopupOnRightButton(int Button) {
-  if (Button == forms::kRightButton) PopupMenu(*mnucontext);
+  if (Button == runtime::kRightButton) PopupMenu(*mnucontext);
 }
 
 void Browser::GoTo(const std::string& address) {
@@ -265,7 +265,7 @@ void Browser::Label2_Click() {
 void Browser::Command2_Click() {
   try {
     runtime().Shell("rundll32.exe shell32.dll,Control_RunDLL inetcpl.cpl,,0", 5);
-  } catch (const forms::RuntimeError&) {
+  } catch (const runtime::RuntimeError&) {
     // No settings program on this desktop: say so and go on rather than end the program.
     runtime().MsgBox(kInternetSettingsMessage);
   }
@@ -278,7 +278,7 @@ void Browser::Command4_Click() { About::Default(runtime()).Show(); }
 // Hover colours: a senior turns yellow and an admin red under the pointer; the frames put them
 // back. "Go Now!" is reset to 33535, not to the colour it is created with.
 namespace {
-constexpr forms::Color kGoNowReset = 33535;
+constexpr runtime::Color kGoNowReset = 33535;
 }
 
 void Browser::Label4_MouseMove() { Label4->ForeColor(65535); }

@@ -5,44 +5,44 @@
 #include <cstdint>
 #include <string>
 
-#include "forms/runtime.h"
+#include "runtime/runtime.h"
 
 namespace velvetden {
 
-const forms::FormLayout& BrowserLayout();
+const runtime::FormLayout& BrowserLayout();
 
-class Browser : public forms::Form {
+class Browser : public runtime::Form {
  public:
-  explicit Browser(forms::Runtime& runtime);
+  explicit Browser(runtime::Runtime& runtime);
 
   // The default instance: the main window.
-  static Browser& Main(forms::Runtime& runtime);
+  static Browser& Main(runtime::Runtime& runtime);
 
   // Removes the Close item of a window's system menu.
-  void DisableX(forms::Form& form);
+  void DisableX(runtime::Form& form);
 
   // The title marquee's text and its length minus one, per window.
   std::string marquee;
   std::int16_t marqueeLen = 0;
 
   // Controls of the loaded window.
-  forms::Frame *box = nullptr, *Frame1 = nullptr, *Frame2 = nullptr, *Frame3 = nullptr,
+  runtime::Frame *box = nullptr, *Frame1 = nullptr, *Frame2 = nullptr, *Frame3 = nullptr,
                *Frame4 = nullptr, *Frame5 = nullptr, *Frame6 = nullptr;
-  forms::Label *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr,
+  runtime::Label *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr,
                *Label5 = nullptr, *Label6 = nullptr, *Label7 = nullptr, *Label8 = nullptr,
                *Label9 = nullptr, *Label10 = nullptr, *Label11 = nullptr, *Label12 = nullptr,
                *Label13 = nullptr, *Label14 = nullptr, *Label15 = nullptr;
-  forms::TextBox *Text1 = nullptr, *Text2 = nullptr, *okay = nullptr;
-  forms::ComboBox* Combo1 = nullptr;
-  forms::CommandButton *Command1 = nullptr, *Command2 = nullptr, *Command3 = nullptr,
+  runtime::TextBox *Text1 = nullptr, *Text2 = nullptr, *okay = nullptr;
+  runtime::ComboBox* Combo1 = nullptr;
+  runtime::CommandButton *Command1 = nullptr, *Command2 = nullptr, *Command3 = nullptr,
                        *Command4 = nullptr;
-  forms::ProgressBar* ProgressBar1 = nullptr;
-  forms::Image* Image2 = nullptr;
-  forms::WebBrowser *chat = nullptr, *paypal = nullptr;
-  forms::Timer *Timer1 = nullptr, *Timer2 = nullptr, *Timer3 = nullptr, *Timer4 = nullptr,
+  runtime::ProgressBar* ProgressBar1 = nullptr;
+  runtime::Image* Image2 = nullptr;
+  runtime::WebBrowser *chat = nullptr, *paypal = nullptr;
+  runtime::Timer *Timer1 = nullptr, *Timer2 = nullptr, *Timer3 = nullptr, *Timer4 = nullptr,
                *Timer5 = nullptr, *Timer6 = nullptr, *Timer7 = nullptr, *Timer8 = nullptr,
                *Timer9 = nullptr, *Timer10 = nullptr, *Timer11 = nullptr, *Timer12 = nullptr;
-  forms::MenuItem *mnucontext = nullptr, *mnuDen = nullptr, *mnuDL = nullptr, *mnuGR = nullptr,
+  runtime::MenuItem *mnucontext = nullptr, *mnuDen = nullptr, *mnuDL = nullptr, *mnuGR = nullptr,
                   *mnuWC = nullptr, *mnuBreak0 = nullptr, *mnuUnload = nullptr,
                   *mnuBreak = nullptr, *mnuExit = nullptr;
 

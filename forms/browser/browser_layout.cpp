@@ -1,19 +1,19 @@
 // The chat window's layout: every control in its container, stacking order (first on top),
 // twips, colours, fonts, tab order and state at creation, and the hidden popup menu.
-#include "forms/browser/browser.h"
+#include "browser/browser.h"
 #include "forms/config.h"
 
 namespace velvetden {
 
 namespace {
 
-using forms::Align;
-using forms::ComboStyle;
-using forms::ControlSpec;
-using forms::Font;
-using forms::MousePointer;
-using K = forms::ControlKind;
-namespace c = forms::colors;
+using runtime::Align;
+using runtime::ComboStyle;
+using runtime::ControlSpec;
+using runtime::Font;
+using runtime::MousePointer;
+using K = runtime::ControlKind;
+namespace c = runtime::colors;
 
 const Font kBold{"MS Sans Serif", 8.25, true};
 const Font kBold24{"MS Sans Serif", 24, true};
@@ -21,8 +21,8 @@ const Font kUnderlined{"MS Sans Serif", 8.25, true, false, true};
 const Font kDisclaimer{"Tahoma", 8.25, true, true};
 
 // A frame with a caption: black, caption in blue unless given, bold, single border.
-ControlSpec CaptionedFrame(const char* name, forms::Rect rect, const char* caption, int tab,
-                           forms::Color captionColor = c::kBlue) {
+ControlSpec CaptionedFrame(const char* name, runtime::Rect rect, const char* caption, int tab,
+                           runtime::Color captionColor = c::kBlue) {
   return {.kind = K::Frame, .name = name, .container = "Frame2", .rect = rect, .caption = caption,
           .foreColor = captionColor, .backColor = c::kBlack, .font = kBold, .border = true,
           .tabIndex = tab};
@@ -40,18 +40,18 @@ ControlSpec Dot(const char* name, int left, int tab) {
 }
 
 // A contact name: a link with a cross-hair pointer.
-ControlSpec Contact(const char* name, forms::Rect rect, const char* caption, forms::Color color,
+ControlSpec Contact(const char* name, runtime::Rect rect, const char* caption, runtime::Color color,
                     int tab) {
   return {.kind = K::Label, .name = name, .container = "Frame6", .rect = rect, .caption = caption,
           .foreColor = color, .font = kBold, .tabIndex = tab, .pointer = MousePointer::Cross};
 }
 
-ControlSpec Heading(const char* name, forms::Rect rect, const char* caption, int tab) {
+ControlSpec Heading(const char* name, runtime::Rect rect, const char* caption, int tab) {
   return {.kind = K::Label, .name = name, .container = "Frame6", .rect = rect, .caption = caption,
           .foreColor = c::kPaleCyan, .font = kUnderlined, .tabIndex = tab};
 }
 
-ControlSpec Button(const char* name, forms::Rect rect, const char* caption, int tab) {
+ControlSpec Button(const char* name, runtime::Rect rect, const char* caption, int tab) {
   return {.kind = K::CommandButton, .name = name, .container = "Frame5", .rect = rect,
           .caption = caption, .tabIndex = tab};
 }
@@ -66,18 +66,18 @@ ControlSpec MenuItem(const char* name, const char* caption) {
   return {.kind = K::Menu, .name = name, .container = "mnucontext", .caption = caption};
 }
 
-forms::FormLayout MakeLayout() {
-  forms::FormLayout layout;
+runtime::FormLayout MakeLayout() {
+  runtime::FormLayout layout;
   layout.className = "browser";
   layout.caption = kTitleText;
   layout.clientWidth = 16095;
   layout.clientHeight = 9015;
-  layout.border = forms::WindowBorder::FixedSingle;
+  layout.border = runtime::WindowBorder::FixedSingle;
   layout.controlBox = true;
   layout.minButton = true;
   layout.maxButton = false;
   layout.showInTaskbar = true;
-  layout.position = forms::StartPosition::CenterScreen;
+  layout.position = runtime::StartPosition::CenterScreen;
   layout.backColor = c::kBlack;
   layout.icon = "velvetden.png";
   layout.font = Font{"MS Sans Serif", 8.25};
@@ -180,8 +180,8 @@ forms::FormLayout MakeLayout() {
 
 }  // namespace
 
-const forms::FormLayout& BrowserLayout() {
-  static const forms::FormLayout layout = MakeLayout();
+const runtime::FormLayout& BrowserLayout() {
+  static const runtime::FormLayout layout = MakeLayout();
   return layout;
 }
 

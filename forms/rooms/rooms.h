@@ -1,22 +1,22 @@
 // The room picker: a small always-on-top window that sends the main window to a chat room.
 #pragma once
 
-#include "forms/runtime.h"
+#include "runtime/runtime.h"
 
 namespace velvetden {
 
-const forms::FormLayout& RoomsLayout();
+const runtime::FormLayout& RoomsLayout();
 
-class Rooms : public forms::Form {
+class Rooms : public runtime::Form {
  public:
-  explicit Rooms(forms::Runtime& runtime);
+  explicit Rooms(runtime::Runtime& runtime);
   // The one picker of the program.
-  static Rooms& Default(forms::Runtime& runtime);
+  static Rooms& Default(runtime::Runtime& runtime);
 
-  void DisableX(forms::Form& form);
+  void DisableX(runtime::Form& form);
 
-  forms::ComboBox* ComboBox1 = nullptr;
-  forms::Label* Label1 = nullptr;
+  runtime::ComboBox* ComboBox1 = nullptr;
+  runtime::Label* Label1 = nullptr;
 
  protected:
   void Bind() override;
@@ -27,6 +27,6 @@ class Rooms : public forms::Form {
 };
 
 // Shows the room picker, loading it on first use.
-void ShowRoomPicker(forms::Runtime& runtime);
+void ShowRoomPicker(runtime::Runtime& runtime);
 
 }  // namespace velvetden

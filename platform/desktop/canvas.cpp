@@ -1,11 +1,11 @@
 // The canvas: a GtkContainer with a window of its own, children at fixed places in listed
 // stacking order, surface children drawn and hit-tested by the canvas itself.
-#include "desktop/canvas.h"
+#include "canvas.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "desktop/guard.h"
+#include "guard.h"
 
 namespace desktop {
 

@@ -4,7 +4,7 @@
 
 #include <gtk/gtk.h>
 
-#include "desktop/metrics.h"
+#include "metrics.h"
 
 namespace desktop {
 

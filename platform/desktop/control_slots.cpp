@@ -1,16 +1,16 @@
 // The widgets of each kind of control, how model changes reach them and how the user's pointer,
 // clicks, typing and selections reach the model.
-#include "desktop/control_slots.h"
+#include "control_slots.h"
 
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <cstdio>
 
-#include "desktop/face_services.h"
-#include "desktop/guard.h"
-#include "desktop/window.h"
-#include "forms/address.h"
+#include "face_services.h"
+#include "guard.h"
+#include "window.h"
+#include "runtime/address.h"
 
 namespace desktop {
 
@@ -19,26 +19,26 @@ namespace {
 int ButtonCode(guint button) {
   switch (button) {
     case 1:
-      return forms::kLeftButton;
+      return runtime::kLeftButton;
     case 2:
-      return forms::kMiddleButton;
+      return runtime::kMiddleButton;
     case 3:
-      return forms::kRightButton;
+      return runtime::kRightButton;
     default:
       return 0;
   }
 }
 
 int ShiftCode(guint state) {
-  return ((state & GDK_SHIFT_MASK) != 0 ? forms::kShiftMask : 0) |
-         ((state & GDK_CONTROL_MASK) != 0 ? forms::kCtrlMask : 0) |
-         ((state & GDK_MOD1_MASK) != 0 ? forms::kAltMask : 0);
+  return ((state & GDK_SHIFT_MASK) != 0 ? runtime::kShiftMask : 0) |
+         ((state & GDK_CONTROL_MASK) != 0 ? runtime::kCtrlMask : 0) |
+         ((state & GDK_MOD1_MASK) != 0 ? runtime::kAltMask : 0);
 }
 
 int HeldButtons(guint state) {
-  return ((state & GDK_BUTTON1_MASK) != 0 ? forms::kLeftButton : 0) |
-         ((state & GDK_BUTTON3_MASK) != 0 ? forms::kRightButton : 0) |
-         ((state & GDK_BUTTON2_MASK) != 0 ? forms::kMiddleButton : 0);
+  return ((state & GDK_BUTTON1_MASK) != 0 ? runtime::kLeftButton : 0) |
+         ((state & GDK_BUTTON3_MASK) != 0 ? runtime::kRightButton : 0) |
+         ((state & GDK_BUTTON2_MASK) != 0 ? runtime::kMiddleButton : 0);
 }
 
 // Where a point on the screen lies in a widget.
@@ -58,14 +58,14 @@ void ScreenToWidget(GtkWidget* widget, double xRoot, double yRoot, double& x, do
   y = yRoot - oy;
 }
 
-void StrokeBorder(cairo_t* cr, int width, int height, forms::Color color) {
+void StrokeBorder(cairo_t* cr, int width, int height, runtime::Color color) {
   SetSourceColor(cr, color);
   cairo_set_line_width(cr, 1.0);
   cairo_rectangle(cr, 0.5, 0.5, width - 1.0, height - 1.0);
   cairo_stroke(cr);
 }
 
-std::string BackgroundCss(std::optional<forms::Color> color) {
+std::string BackgroundCss(std::optional<runtime::Color> color) {
   if (!color) return "";
   return " background-color: " + CssColor(*color) + "; background-image: none;";
 }
@@ -79,7 +79,7 @@ T* Self(gpointer data) {
 
 class FrameSlot final : public Slot {
  public:
-  FrameSlot(DesktopWindow& window, forms::Control& control) : Slot(window, control) {
+  FrameSlot(DesktopWindow& window, runtime::Control& control) : Slot(window, control) {
     GtkWidget* canvas = CanvasNew(Rect().width, Rect().height);
     host_ = std::make_unique<SurfaceHost>(window, canvas, this,
                                           [this](cairo_t* cr, int w, int h) { Paint(cr, w, h); });
@@ -89,7 +89,7 @@ class FrameSlot final : public Slot {
   GtkWidget* ChildCanvas() const override { return Inner(); }
 
  protected:
-  void Update(forms::Property what, forms::Control& control) override {
+  void Update(runtime::Property what, runtime::Control& control) override {
     Slot::Update(what, control);
     caption_ = control.Caption();
     fore_ = control.ForeColor();
@@ -127,7 +127,7 @@ class FrameSlot final : public Slot {
       cairo_set_line_width(cr, 1.0);
       cairo_rectangle(cr, 0.5, top + 0.5, width - 2.0, height - top - 2.0);
       cairo_stroke(cr);
-      SetSourceColor(cr, forms::colors::kWhite);
+      SetSourceColor(cr, runtime::colors::kWhite);
       cairo_rectangle(cr, 1.5, top + 1.5, width - 2.0, height - top - 2.0);
       cairo_stroke(cr);
     }
@@ -145,25 +145,25 @@ class FrameSlot final : public Slot {
 
   std::unique_ptr<SurfaceHost> host_;
   std::string caption_;
-  forms::Color fore_ = forms::colors::kBlack;
-  forms::Color back_ = kSystemFace;
-  forms::Font font_;
+  runtime::Color fore_ = runtime::colors::kBlack;
+  runtime::Color back_ = kSystemFace;
+  runtime::Font font_;
 };
 
 // ---------------------------------------------------------------------------------------------
 
 class LabelSlot final : public Slot {
  public:
-  LabelSlot(DesktopWindow& window, forms::Control& control) : Slot(window, control) {
+  LabelSlot(DesktopWindow& window, runtime::Control& control) : Slot(window, control) {
     GtkWidget* label = gtk_label_new(nullptr);
     gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
     gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD);
     float xalign = 0.0f;
     GtkJustification justify = GTK_JUSTIFY_LEFT;
-    if (Row().align == forms::Align::Center) {
+    if (Row().align == runtime::Align::Center) {
       xalign = 0.5f;
       justify = GTK_JUSTIFY_CENTER;
-    } else if (Row().align == forms::Align::Right) {
+    } else if (Row().align == runtime::Align::Right) {
       xalign = 1.0f;
       justify = GTK_JUSTIFY_RIGHT;
     }
@@ -183,14 +183,14 @@ class LabelSlot final : public Slot {
   }
 
  protected:
-  void Update(forms::Property what, forms::Control& control) override {
+  void Update(runtime::Property what, runtime::Control& control) override {
     Slot::Update(what, control);
     switch (what) {
-      case forms::Property::Caption:
+      case runtime::Property::Caption:
         gtk_label_set_text(GTK_LABEL(Inner()), control.Caption().c_str());
         break;
-      case forms::Property::ForeColor:
-      case forms::Property::BackColor: {
+      case runtime::Property::ForeColor:
+      case runtime::Property::BackColor: {
         back_ = control.BackColor();
         std::string padding = Row().border ? "1px" : "0";
         ApplyStyle(Inner(), "label { color: " + CssColor(control.ForeColor()) + "; " + FontCss() +
@@ -206,7 +206,7 @@ class LabelSlot final : public Slot {
   }
 
  private:
-  std::optional<forms::Color> back_;
+  std::optional<runtime::Color> back_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -215,7 +215,7 @@ class LabelSlot final : public Slot {
 // the control's edges), or scaled to the control.
 class ImageSlot final : public Slot {
  public:
-  ImageSlot(DesktopWindow& window, forms::Control& control) : Slot(window, control) {
+  ImageSlot(DesktopWindow& window, runtime::Control& control) : Slot(window, control) {
     GdkPixbuf* picture = LoadPicture(window.Face().appPath);
     GtkWidget* image = picture != nullptr ? gtk_image_new_from_pixbuf(picture) : gtk_image_new();
     if (picture != nullptr) g_object_unref(picture);
@@ -255,7 +255,7 @@ class ImageSlot final : public Slot {
 
 class TextBoxSlot final : public Slot {
  public:
-  TextBoxSlot(DesktopWindow& window, forms::Control& control) : Slot(window, control) {
+  TextBoxSlot(DesktopWindow& window, runtime::Control& control) : Slot(window, control) {
     GtkWidget* entry = gtk_entry_new();
     Boxed(entry);
     ForwardPointer(entry);
@@ -263,22 +263,22 @@ class TextBoxSlot final : public Slot {
   }
 
  protected:
-  void Update(forms::Property what, forms::Control& control) override {
+  void Update(runtime::Property what, runtime::Control& control) override {
     Slot::Update(what, control);
     GtkEntry* entry = GTK_ENTRY(Inner());
     switch (what) {
-      case forms::Property::Enabled:
+      case runtime::Property::Enabled:
         gtk_widget_set_can_focus(Inner(), control.Enabled());
         break;
-      case forms::Property::Caption:
+      case runtime::Property::Caption:
         if (control.Text() != gtk_entry_get_text(entry)) {
           updating_ = true;
           gtk_entry_set_text(entry, control.Text().c_str());
           updating_ = false;
         }
         break;
-      case forms::Property::ForeColor:
-      case forms::Property::BackColor:
+      case runtime::Property::ForeColor:
+      case runtime::Property::BackColor:
         ApplyStyle(Inner(), "entry { min-height: 0; padding: 0 2px; color: " +
                                 CssColor(control.ForeColor()) + ";" +
                                 BackgroundCss(control.BackColor()) + " " + FontCss() + " }");
@@ -292,7 +292,7 @@ class TextBoxSlot final : public Slot {
   static void OnChanged(GtkEditable* editable, gpointer data) {
     Guarded("typing into a text box", [&] {
       auto* self = Self<TextBoxSlot>(data);
-      auto* box = dynamic_cast<forms::TextBox*>(self->Model());
+      auto* box = dynamic_cast<runtime::TextBox*>(self->Model());
       if (self->updating_ || box == nullptr) return;
       box->UserEdit(gtk_entry_get_text(GTK_ENTRY(editable)));
     });
@@ -303,7 +303,7 @@ class TextBoxSlot final : public Slot {
 
 class ButtonSlot final : public Slot {
  public:
-  ButtonSlot(DesktopWindow& window, forms::Control& control) : Slot(window, control) {
+  ButtonSlot(DesktopWindow& window, runtime::Control& control) : Slot(window, control) {
     GtkWidget* button = gtk_button_new();
     // A label of our own, kept for the button's life, so that its style sheet stays with it.
     label_ = gtk_label_new(nullptr);
@@ -316,14 +316,14 @@ class ButtonSlot final : public Slot {
   }
 
  protected:
-  void Update(forms::Property what, forms::Control& control) override {
+  void Update(runtime::Property what, runtime::Control& control) override {
     Slot::Update(what, control);
     switch (what) {
-      case forms::Property::Caption:
+      case runtime::Property::Caption:
         gtk_label_set_text_with_mnemonic(GTK_LABEL(label_), Mnemonic(control.Caption()).c_str());
         break;
-      case forms::Property::ForeColor:
-      case forms::Property::BackColor: {
+      case runtime::Property::ForeColor:
+      case runtime::Property::BackColor: {
         // Buttons as low as 17 pixels: no padding, no minimum height.
         std::string color = Row().foreColor ? " color: " + CssColor(control.ForeColor()) + ";" : "";
         ApplyStyle(Inner(), "button { padding: 0 2px; margin: 0; min-height: 0; min-width: 0;" +
@@ -350,12 +350,12 @@ class ButtonSlot final : public Slot {
 // field above a list that is always open.
 class ComboSlot final : public Slot {
  public:
-  ComboSlot(DesktopWindow& window, forms::ComboBox& combo)
+  ComboSlot(DesktopWindow& window, runtime::ComboBox& combo)
       : Slot(window, combo), style_(combo.Spec().comboStyle) {
-    if (style_ == forms::ComboStyle::Simple) {
+    if (style_ == runtime::ComboStyle::Simple) {
       BuildSimple(combo);
     } else {
-      GtkWidget* box = style_ == forms::ComboStyle::DropDownList
+      GtkWidget* box = style_ == runtime::ComboStyle::DropDownList
                            ? gtk_combo_box_text_new()
                            : gtk_combo_box_text_new_with_entry();
       for (const std::string& item : combo.Items()) {
@@ -363,7 +363,7 @@ class ComboSlot final : public Slot {
       }
       Boxed(box);
       Connect(box, "changed", G_CALLBACK(OnComboChanged));
-      if (style_ == forms::ComboStyle::DropDownCombo) {
+      if (style_ == runtime::ComboStyle::DropDownCombo) {
         entry_ = gtk_bin_get_child(GTK_BIN(box));
         Connect(entry_, "changed", G_CALLBACK(OnEntryChanged));
       }
@@ -371,21 +371,21 @@ class ComboSlot final : public Slot {
   }
 
  protected:
-  void Update(forms::Property what, forms::Control& control) override {
+  void Update(runtime::Property what, runtime::Control& control) override {
     Slot::Update(what, control);
-    auto& combo = static_cast<forms::ComboBox&>(control);
+    auto& combo = static_cast<runtime::ComboBox&>(control);
     updating_ = true;
     switch (what) {
-      case forms::Property::Caption:
+      case runtime::Property::Caption:
         if (entry_ != nullptr && combo.Text() != gtk_entry_get_text(GTK_ENTRY(entry_))) {
           gtk_entry_set_text(GTK_ENTRY(entry_), combo.Text().c_str());
         }
         break;
-      case forms::Property::ListIndex:
+      case runtime::Property::ListIndex:
         Select(combo.ListIndex());
         break;
-      case forms::Property::ForeColor:
-      case forms::Property::BackColor:
+      case runtime::Property::ForeColor:
+      case runtime::Property::BackColor:
         Restyle(control);
         break;
       default:
@@ -397,7 +397,7 @@ class ComboSlot final : public Slot {
  private:
   static constexpr int kEditHeight = 20;
 
-  void BuildSimple(forms::ComboBox& combo) {
+  void BuildSimple(runtime::ComboBox& combo) {
     int width = Rect().width;
     int editHeight = std::min(kEditHeight, Rect().height);
     GtkWidget* panel = CanvasNew(width, Rect().height);
@@ -435,7 +435,7 @@ class ComboSlot final : public Slot {
     Connect(entry_, "key-press-event", G_CALLBACK(OnEntryKey));
   }
 
-  void Restyle(forms::Control& control) {
+  void Restyle(runtime::Control& control) {
     std::string look = "color: " + CssColor(control.ForeColor()) + ";" +
                        BackgroundCss(control.BackColor()) + " " + FontCss();
     std::string css = "combobox, combobox * { " + look +
@@ -476,7 +476,7 @@ class ComboSlot final : public Slot {
   }
 
   void UserSelect(int index) {
-    auto* combo = dynamic_cast<forms::ComboBox*>(Model());
+    auto* combo = dynamic_cast<runtime::ComboBox*>(Model());
     if (updating_ || combo == nullptr || index < 0 || index == combo->ListIndex()) return;
     combo->UserSelect(index);
   }
@@ -497,7 +497,7 @@ class ComboSlot final : public Slot {
   static void OnEntryChanged(GtkEditable* editable, gpointer data) {
     Guarded("typing into a combo box", [&] {
       auto* self = Self<ComboSlot>(data);
-      auto* combo = dynamic_cast<forms::ComboBox*>(self->Model());
+      auto* combo = dynamic_cast<runtime::ComboBox*>(self->Model());
       if (self->updating_ || combo == nullptr) return;
       combo->UserEdit(gtk_entry_get_text(GTK_ENTRY(editable)));
     });
@@ -507,7 +507,7 @@ class ComboSlot final : public Slot {
   static gboolean OnEntryKey(GtkWidget*, GdkEventKey* event, gpointer data) {
     return Guarded("a key in a combo box", [&]() -> gboolean {
       auto* self = Self<ComboSlot>(data);
-      auto* combo = dynamic_cast<forms::ComboBox*>(self->Model());
+      auto* combo = dynamic_cast<runtime::ComboBox*>(self->Model());
       if (combo == nullptr) return FALSE;
       int step = 0;
       if (event->keyval == GDK_KEY_Down || event->keyval == GDK_KEY_KP_Down) step = 1;
@@ -520,7 +520,7 @@ class ComboSlot final : public Slot {
     });
   }
 
-  forms::ComboStyle style_;
+  runtime::ComboStyle style_;
   GtkWidget* entry_ = nullptr;  // the edit field (simple and drop-down combo)
   GtkWidget* list_ = nullptr;   // the always-open list (simple combo)
   GtkListStore* store_ = nullptr;
@@ -530,7 +530,7 @@ class ComboSlot final : public Slot {
 
 class ProgressSlot final : public Slot {
  public:
-  ProgressSlot(DesktopWindow& window, forms::Control& control) : Slot(window, control) {
+  ProgressSlot(DesktopWindow& window, runtime::Control& control) : Slot(window, control) {
     Boxed(gtk_progress_bar_new());
     int bar = std::max(Rect().height - 2, 1);
     ApplyStyle(Inner(),
@@ -542,10 +542,10 @@ class ProgressSlot final : public Slot {
   }
 
  protected:
-  void Update(forms::Property what, forms::Control& control) override {
+  void Update(runtime::Property what, runtime::Control& control) override {
     Slot::Update(what, control);
-    if (what != forms::Property::Value) return;
-    auto& bar = static_cast<forms::ProgressBar&>(control);
+    if (what != runtime::Property::Value) return;
+    auto& bar = static_cast<runtime::ProgressBar&>(control);
     double fraction = (bar.Value() - bar.Min()) / (bar.Max() - bar.Min());
     gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(Inner()), std::clamp(fraction, 0.0, 1.0));
   }
@@ -555,7 +555,7 @@ class ProgressSlot final : public Slot {
 
 class WebSlot final : public Slot {
  public:
-  WebSlot(DesktopWindow& window, forms::Control& control) : Slot(window, control) {
+  WebSlot(DesktopWindow& window, runtime::Control& control) : Slot(window, control) {
     GtkWidget* view = window.Face().web.NewView();
     Boxed(view);
     Connect(view, "web-process-terminated", G_CALLBACK(OnTerminated));
@@ -563,7 +563,7 @@ class WebSlot final : public Slot {
 
   void Navigate(const std::string& address) {
     if (WidgetsGone()) return;
-    std::string uri = forms::ToEngineAddress(address);
+    std::string uri = runtime::ToEngineAddress(address);
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(Inner()), uri.c_str());
   }
 
@@ -588,21 +588,21 @@ class WebSlot final : public Slot {
 
 // ---------------------------------------------------------------------------------------------
 
-class SlotPeer final : public forms::ControlPeer {
+class SlotPeer final : public runtime::ControlPeer {
  public:
   explicit SlotPeer(Slot& slot) : slot_(slot) {}
   ~SlotPeer() override { slot_.Detach(); }
-  void Changed(forms::Property what) override { slot_.Changed(what); }
+  void Changed(runtime::Property what) override { slot_.Changed(what); }
 
  private:
   Slot& slot_;
 };
 
-class WebPeer final : public forms::WebViewPeer {
+class WebPeer final : public runtime::WebViewPeer {
  public:
   explicit WebPeer(WebSlot& slot) : slot_(slot) {}
   ~WebPeer() override { slot_.Detach(); }
-  void Changed(forms::Property what) override { slot_.Changed(what); }
+  void Changed(runtime::Property what) override { slot_.Changed(what); }
   void Navigate(const std::string& address) override { slot_.Navigate(address); }
   std::string LocationURL() override { return slot_.LocationURL(); }
 
@@ -614,7 +614,7 @@ class WebPeer final : public forms::WebViewPeer {
 
 // ---------------------------------------------------------------------------------------------
 
-Slot::Slot(DesktopWindow& window, forms::Control& control)
+Slot::Slot(DesktopWindow& window, runtime::Control& control)
     : window_(window),
       control_(&control),
       key_(&control),
@@ -626,35 +626,35 @@ Slot::~Slot() {
 }
 
 bool Slot::OnSurface() const {
-  return row_.kind == forms::ControlKind::Label || row_.kind == forms::ControlKind::Image;
+  return row_.kind == runtime::ControlKind::Label || row_.kind == runtime::ControlKind::Image;
 }
 
 bool Slot::Clickable() const {
-  return row_.kind == forms::ControlKind::Label || row_.kind == forms::ControlKind::Image ||
-         row_.kind == forms::ControlKind::CommandButton;
+  return row_.kind == runtime::ControlKind::Label || row_.kind == runtime::ControlKind::Image ||
+         row_.kind == runtime::ControlKind::CommandButton;
 }
 
 std::string Slot::FontCss() const {
   return control_ != nullptr ? CssFont(control_->TextFont()) : "";
 }
 
-void Slot::Changed(forms::Property what) {
+void Slot::Changed(runtime::Property what) {
   if (gone_ || control_ == nullptr) return;
   Update(what, *control_);
 }
 
 void Slot::ApplyAll() {
-  for (forms::Property what :
-       {forms::Property::Caption, forms::Property::ForeColor, forms::Property::BackColor,
-        forms::Property::Value, forms::Property::ListIndex, forms::Property::Enabled,
-        forms::Property::Visible}) {
+  for (runtime::Property what :
+       {runtime::Property::Caption, runtime::Property::ForeColor, runtime::Property::BackColor,
+        runtime::Property::Value, runtime::Property::ListIndex, runtime::Property::Enabled,
+        runtime::Property::Visible}) {
     Changed(what);
   }
 }
 
-void Slot::Update(forms::Property what, forms::Control& control) {
+void Slot::Update(runtime::Property what, runtime::Control& control) {
   switch (what) {
-    case forms::Property::Visible: {
+    case runtime::Property::Visible: {
       gtk_widget_set_visible(outer_, control.Visible());
       GtkWidget* parent = gtk_widget_get_parent(outer_);
       if (parent != nullptr && IsCanvas(parent)) {
@@ -663,7 +663,7 @@ void Slot::Update(forms::Property what, forms::Control& control) {
       }
       break;
     }
-    case forms::Property::Enabled:
+    case runtime::Property::Enabled:
       gtk_widget_set_sensitive(inner_, control.Enabled());
       break;
     default:
@@ -709,9 +709,9 @@ void Slot::ForwardPointer(GtkWidget* widget) {
 }
 
 bool Slot::RaisePointer(const GdkEvent* event) {
-  forms::Control* control = control_;
+  runtime::Control* control = control_;
   if (control == nullptr || gone_) return false;
-  forms::MouseArgs args;
+  runtime::MouseArgs args;
   double xRoot = 0;
   double yRoot = 0;
   guint state = 0;
@@ -748,7 +748,7 @@ bool Slot::RaisePointer(const GdkEvent* event) {
 }
 
 bool Slot::RaiseClick() {
-  forms::Control* control = control_;
+  runtime::Control* control = control_;
   if (control == nullptr || gone_) return false;
   if (!control->Click) return true;
   LifeToken life = window_.Life();
@@ -821,32 +821,32 @@ void SurfaceHost::Pointer(const GdkEvent* event, double x, double y) {
 
 // ---------------------------------------------------------------------------------------------
 
-std::unique_ptr<Slot> MakeSlot(DesktopWindow& window, forms::Control& control) {
+std::unique_ptr<Slot> MakeSlot(DesktopWindow& window, runtime::Control& control) {
   switch (control.Kind()) {
-    case forms::ControlKind::Frame:
+    case runtime::ControlKind::Frame:
       return std::make_unique<FrameSlot>(window, control);
-    case forms::ControlKind::Label:
+    case runtime::ControlKind::Label:
       return std::make_unique<LabelSlot>(window, control);
-    case forms::ControlKind::TextBox:
+    case runtime::ControlKind::TextBox:
       return std::make_unique<TextBoxSlot>(window, control);
-    case forms::ControlKind::ComboBox:
-      return std::make_unique<ComboSlot>(window, static_cast<forms::ComboBox&>(control));
-    case forms::ControlKind::CommandButton:
+    case runtime::ControlKind::ComboBox:
+      return std::make_unique<ComboSlot>(window, static_cast<runtime::ComboBox&>(control));
+    case runtime::ControlKind::CommandButton:
       return std::make_unique<ButtonSlot>(window, control);
-    case forms::ControlKind::Image:
+    case runtime::ControlKind::Image:
       return std::make_unique<ImageSlot>(window, control);
-    case forms::ControlKind::ProgressBar:
+    case runtime::ControlKind::ProgressBar:
       return std::make_unique<ProgressSlot>(window, control);
-    case forms::ControlKind::WebBrowser:
+    case runtime::ControlKind::WebBrowser:
       return std::make_unique<WebSlot>(window, control);
-    case forms::ControlKind::Timer:
-    case forms::ControlKind::Menu:
+    case runtime::ControlKind::Timer:
+    case runtime::ControlKind::Menu:
       return nullptr;
   }
   return nullptr;
 }
 
-std::unique_ptr<forms::ControlPeer> MakePeer(Slot& slot) {
+std::unique_ptr<runtime::ControlPeer> MakePeer(Slot& slot) {
   if (auto* web = dynamic_cast<WebSlot*>(&slot)) return std::make_unique<WebPeer>(*web);
   return std::make_unique<SlotPeer>(slot);
 }

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "desktop/canvas.h"
-#include "desktop/metrics.h"
-#include "desktop/style.h"
-#include "forms/controls.h"
+#include "canvas.h"
+#include "metrics.h"
+#include "style.h"
+#include "runtime/controls.h"
 
 namespace desktop {
 
@@ -26,17 +26,17 @@ using LifeToken = std::shared_ptr<bool>;
 
 class Slot {
  public:
-  Slot(DesktopWindow& window, forms::Control& control);
+  Slot(DesktopWindow& window, runtime::Control& control);
   virtual ~Slot();
   Slot(const Slot&) = delete;
   Slot& operator=(const Slot&) = delete;
 
   // The control, until its peer is detached.
-  forms::Control* Model() const { return control_; }
+  runtime::Control* Model() const { return control_; }
   // The control this slot was made for, as an identity only: it may be gone.
-  const forms::Control* Key() const { return key_; }
+  const runtime::Control* Key() const { return key_; }
   // The control as its layout creates it.
-  const forms::ControlSpec& Row() const { return row_; }
+  const runtime::ControlSpec& Row() const { return row_; }
   const PixelRect& Rect() const { return rect_; }
   // What the container holds: a frame's canvas, a label, a picture, or the box around a widget.
   GtkWidget* Outer() const { return outer_; }
@@ -48,7 +48,7 @@ class Slot {
   virtual GtkWidget* ChildCanvas() const { return nullptr; }
 
   // Brings the widgets up to date with the model; nothing once the model or the widgets are gone.
-  void Changed(forms::Property what);
+  void Changed(runtime::Property what);
   void ApplyAll();
   // Paints what lies under a surface child: back colour and border.
   virtual void PaintUnder(cairo_t*, int /*width*/, int /*height*/) {}
@@ -63,11 +63,11 @@ class Slot {
   bool RaisePointer(const GdkEvent* event);
   bool RaiseClick();
   bool Clickable() const;
-  bool Crosshair() const { return row_.pointer == forms::MousePointer::Cross; }
+  bool Crosshair() const { return row_.pointer == runtime::MousePointer::Cross; }
 
  protected:
   // Brings the widgets up to date with one property of the control, which is there.
-  virtual void Update(forms::Property what, forms::Control& control);
+  virtual void Update(runtime::Property what, runtime::Control& control);
   DesktopWindow& window() const { return window_; }
   // Connects a signal of one of this slot's widgets to a handler that gets this slot.
   void Connect(gpointer instance, const char* signal, GCallback handler);
@@ -87,9 +87,9 @@ class Slot {
 
  private:
   DesktopWindow& window_;
-  forms::Control* control_;
-  const forms::Control* key_;
-  forms::ControlSpec row_;
+  runtime::Control* control_;
+  const runtime::Control* key_;
+  runtime::ControlSpec row_;
   PixelRect rect_;
   GtkWidget* outer_ = nullptr;
   GtkWidget* inner_ = nullptr;
@@ -124,9 +124,9 @@ class SurfaceHost final : public CanvasHost {
 };
 
 // The slot for a control, or nullptr for controls without a widget (timers, menu items).
-std::unique_ptr<Slot> MakeSlot(DesktopWindow& window, forms::Control& control);
+std::unique_ptr<Slot> MakeSlot(DesktopWindow& window, runtime::Control& control);
 // The model's peer for a control that has a slot.
-std::unique_ptr<forms::ControlPeer> MakePeer(Slot& slot);
+std::unique_ptr<runtime::ControlPeer> MakePeer(Slot& slot);
 
 // "&File" as GTK's mnemonic "_File"; "&&" is a literal ampersand.
 std::string Mnemonic(const std::string& caption);

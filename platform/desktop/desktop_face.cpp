@@ -16,11 +16,11 @@
 #include <stdexcept>
 #include <vector>
 
-#include "desktop/control_slots.h"
-#include "desktop/face_state.h"
-#include "desktop/guard.h"
-#include "desktop/window.h"
-#include "forms/runtime.h"
+#include "control_slots.h"
+#include "face_state.h"
+#include "guard.h"
+#include "window.h"
+#include "runtime/runtime.h"
 
 namespace desktop {
 
@@ -77,12 +77,12 @@ namespace {
 // address see every address it reports within a millisecond or two.
 struct Timing {
   std::chrono::microseconds spacing{0};
-  std::optional<forms::TimePoint> lastWake;
+  std::optional<runtime::TimePoint> lastWake;
   bool prompt = false;  // the next wake-up comes at the due time, spacing or not
   // While a wake-up runs its ticks: the time they run at. Timers re-armed by a tick count their
   // interval from it, so that the ticks of timers with equal intervals keep falling into the same
   // wake-up and a tick's own running time does not stretch its timer's period.
-  std::optional<forms::TimePoint> tickTime;
+  std::optional<runtime::TimePoint> tickTime;
 };
 
 struct TimerSource {
@@ -93,13 +93,13 @@ struct TimerSource {
 
 Timing& TimingOf(GSource* source) { return reinterpret_cast<TimerSource*>(source)->timing; }
 
-void ArmTimers(GSource* source, std::optional<forms::TimePoint> due) {
+void ArmTimers(GSource* source, std::optional<runtime::TimePoint> due) {
   if (!due) {
     g_source_set_ready_time(source, -1);
     return;
   }
   Timing& timing = TimingOf(source);
-  forms::TimePoint ready = *due;
+  runtime::TimePoint ready = *due;
   if (!timing.prompt && timing.lastWake) ready = std::max(ready, *timing.lastWake + timing.spacing);
   // The steady clock and GLib's monotonic time are the same clock; rounding up never wakes
   // before the due time.
@@ -114,7 +114,7 @@ gboolean DispatchTimers(GSource* source, GSourceFunc, gpointer) {
     g_source_set_ready_time(source, -1);
     ++state->wakeups;
     if (state->runtime == nullptr) return G_SOURCE_CONTINUE;
-    forms::TimePoint now = forms::Clock::now();
+    runtime::TimePoint now = runtime::Clock::now();
     timing.prompt = false;
     timing.lastWake = now;
     timing.tickTime = now;
@@ -136,17 +136,17 @@ GSourceFuncs timerFuncs = {nullptr, nullptr, DispatchTimers, FinalizeTimers, nul
 struct Popup {
   struct Entry {
     Popup* popup;
-    forms::MenuItem* item;
+    runtime::MenuItem* item;
   };
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-  forms::MenuItem* chosen = nullptr;
+  runtime::MenuItem* chosen = nullptr;
   bool closing = false;
   std::vector<std::unique_ptr<Entry>> entries;
   ~Popup() { g_main_loop_unref(loop); }
 
-  GtkWidget* Build(forms::MenuItem& menu) {
+  GtkWidget* Build(runtime::MenuItem& menu) {
     GtkWidget* gtkMenu = gtk_menu_new();
-    for (forms::MenuItem* item : menu.Items()) {
+    for (runtime::MenuItem* item : menu.Items()) {
       if (!item->Visible()) continue;
       GtkWidget* widget = nullptr;
       if (item->IsSeparator()) {
@@ -245,26 +245,26 @@ DesktopFace::~DesktopFace() {
   }
 }
 
-void DesktopFace::Attach(forms::Runtime& runtime) {
+void DesktopFace::Attach(runtime::Runtime& runtime) {
   state_->runtime = &runtime;
 }
 
-forms::TimePoint DesktopFace::Now() {
-  return TimingOf(state_->timers).tickTime.value_or(forms::Clock::now());
+runtime::TimePoint DesktopFace::Now() {
+  return TimingOf(state_->timers).tickTime.value_or(runtime::Clock::now());
 }
 
-void DesktopFace::NextDueChanged(std::optional<forms::TimePoint> due) {
+void DesktopFace::NextDueChanged(std::optional<runtime::TimePoint> due) {
   ArmTimers(state_->timers, due);
 }
 
-std::unique_ptr<forms::WindowPeer> DesktopFace::CreateWindow(forms::Form& form) {
+std::unique_ptr<runtime::WindowPeer> DesktopFace::CreateWindow(runtime::Form& form) {
   return std::make_unique<DesktopWindow>(*state_, form);
 }
 
 void DesktopFace::MessageBox(const std::string& caption, const std::string& text) {
   // A box belongs to the window whose handler opens it and goes away with that window.
   GtkWindow* owner = state_->BoxOwner();
-  forms::Form* handlerOwner = state_->runtime != nullptr ? state_->runtime->HandlerOwner() : nullptr;
+  runtime::Form* handlerOwner = state_->runtime != nullptr ? state_->runtime->HandlerOwner() : nullptr;
   if (DesktopWindow* window = handlerOwner != nullptr ? state_->WindowOf(*handlerOwner) : nullptr) {
     owner = GTK_WINDOW(window->Toplevel());
   }
@@ -282,7 +282,7 @@ void DesktopFace::MessageBox(const std::string& caption, const std::string& text
   g_object_unref(dialog);
 }
 
-forms::MenuItem* DesktopFace::PopupMenu(forms::Form& form, forms::MenuItem& menu) {
+runtime::MenuItem* DesktopFace::PopupMenu(runtime::Form& form, runtime::MenuItem& menu) {
   Popup popup;
   GtkWidget* gtkMenu = popup.Build(menu);
   g_object_ref_sink(gtkMenu);
@@ -302,8 +302,8 @@ forms::MenuItem* DesktopFace::PopupMenu(forms::Form& form, forms::MenuItem& menu
   return popup.chosen;
 }
 
-forms::ScreenMetrics DesktopFace::Screen() {
-  forms::ScreenMetrics metrics;
+runtime::ScreenMetrics DesktopFace::Screen() {
+  runtime::ScreenMetrics metrics;
   metrics.twipsPerPixelX = metrics.twipsPerPixelY = static_cast<float>(kTwipsPerPixel);
   GdkDisplay* display = gdk_display_get_default();
   GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
@@ -350,18 +350,18 @@ void DesktopFace::Run() {
   gtk_main();
 }
 
-GtkWidget* DesktopFace::WindowWidget(const forms::Form& form) const {
+GtkWidget* DesktopFace::WindowWidget(const runtime::Form& form) const {
   DesktopWindow* window = state_->WindowOf(form);
   return window != nullptr ? window->Toplevel() : nullptr;
 }
 
-GtkWidget* DesktopFace::ControlWidget(const forms::Control& control) const {
+GtkWidget* DesktopFace::ControlWidget(const runtime::Control& control) const {
   DesktopWindow* window = state_->WindowOf(control.Parent());
   Slot* slot = window != nullptr ? window->SlotOf(control) : nullptr;
   return slot != nullptr ? slot->Outer() : nullptr;
 }
 
-GtkWidget* DesktopFace::InnerWidget(const forms::Control& control) const {
+GtkWidget* DesktopFace::InnerWidget(const runtime::Control& control) const {
   DesktopWindow* window = state_->WindowOf(control.Parent());
   Slot* slot = window != nullptr ? window->SlotOf(control) : nullptr;
   return slot != nullptr ? slot->Inner() : nullptr;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "desktop/web_engine.h"
-#include "forms/runtime.h"
+#include "web_engine.h"
+#include "runtime/runtime.h"
 
 namespace desktop {
 
@@ -19,12 +19,12 @@ class DesktopWindow;
 struct FaceServices {
   explicit FaceServices(std::string path) : appPath(std::move(path)), web(appPath) {}
 
-  forms::Runtime* runtime = nullptr;
+  runtime::Runtime* runtime = nullptr;
   std::string appPath;
   WebEngine web;
   std::vector<DesktopWindow*> windows;  // live windows, in the order they were created
 
-  forms::Runtime& Runtime() const {
+  runtime::Runtime& Runtime() const {
     if (runtime == nullptr) throw std::logic_error("the desktop face serves no runtime yet");
     return *runtime;
   }

@@ -5,8 +5,8 @@
 #include <gtk/gtk.h>
 
 #include "desktop/desktop_face.h"
-#include "desktop/face_services.h"
-#include "desktop/window.h"
+#include "face_services.h"
+#include "window.h"
 #include "linux/instances.h"
 
 namespace desktop {
@@ -17,7 +17,7 @@ struct DesktopFace::State : FaceServices {
   std::uint64_t wakeups = 0;
   linux_platform::InstanceRegistry instances;
 
-  DesktopWindow* WindowOf(const forms::Form& form) const {
+  DesktopWindow* WindowOf(const runtime::Form& form) const {
     for (DesktopWindow* window : windows) {
       if (&window->Model() == &form) return window;
     }

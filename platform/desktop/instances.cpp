@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "desktop/desktop_face.h"
-#include "desktop/face_state.h"
-#include "forms/runtime.h"
+#include "face_state.h"
+#include "runtime/runtime.h"
 
 namespace desktop {
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "forms/types.h"
+#include "runtime/types.h"
 
 namespace desktop {
 
@@ -24,7 +24,7 @@ inline int Pixels(int twips) {
   return static_cast<int>(std::lround(static_cast<double>(twips) / kTwipsPerPixel));
 }
 
-inline PixelRect Pixels(const forms::Rect& r) {
+inline PixelRect Pixels(const runtime::Rect& r) {
   return {Pixels(r.left), Pixels(r.top), Pixels(r.width), Pixels(r.height)};
 }
 

@@ -1,5 +1,5 @@
 // Colour, font and style-sheet conversions for the desktop face.
-#include "desktop/style.h"
+#include "style.h"
 
 #include <cstdio>
 #include <vector>
@@ -47,14 +47,14 @@ void AttachTree(GtkWidget* widget, GtkStyleProvider* provider) {
 
 }  // namespace
 
-std::string CssColor(forms::Color color) {
-  return "rgb(" + std::to_string(forms::Red(color)) + "," + std::to_string(forms::Green(color)) +
-         "," + std::to_string(forms::Blue(color)) + ")";
+std::string CssColor(runtime::Color color) {
+  return "rgb(" + std::to_string(runtime::Red(color)) + "," + std::to_string(runtime::Green(color)) +
+         "," + std::to_string(runtime::Blue(color)) + ")";
 }
 
-void SetSourceColor(cairo_t* cr, forms::Color color) {
-  cairo_set_source_rgb(cr, forms::Red(color) / 255.0, forms::Green(color) / 255.0,
-                       forms::Blue(color) / 255.0);
+void SetSourceColor(cairo_t* cr, runtime::Color color) {
+  cairo_set_source_rgb(cr, runtime::Red(color) / 255.0, runtime::Green(color) / 255.0,
+                       runtime::Blue(color) / 255.0);
 }
 
 std::string CssFamilies(const std::string& face) {
@@ -75,11 +75,11 @@ std::string PangoFamilies(const std::string& face) {
   return list;
 }
 
-double FontPixels(const forms::Font& font) {
+double FontPixels(const runtime::Font& font) {
   return font.points * 96.0 / 72.0;
 }
 
-std::string CssFont(const forms::Font& font) {
+std::string CssFont(const runtime::Font& font) {
   char size[32];
   std::snprintf(size, sizeof size, "%.2fpx", FontPixels(font));
   std::string css = "font-family: " + CssFamilies(font.face) + "; font-size: " + size + ";";
@@ -89,7 +89,7 @@ std::string CssFont(const forms::Font& font) {
   return css;
 }
 
-PangoFontDescription* NewPangoFont(const forms::Font& font, bool forceBold) {
+PangoFontDescription* NewPangoFont(const runtime::Font& font, bool forceBold) {
   PangoFontDescription* desc = pango_font_description_new();
   pango_font_description_set_family(desc, PangoFamilies(font.face).c_str());
   pango_font_description_set_absolute_size(desc, FontPixels(font) * PANGO_SCALE);

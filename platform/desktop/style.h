@@ -5,29 +5,29 @@
 
 #include <string>
 
-#include "forms/types.h"
+#include "runtime/types.h"
 
 namespace desktop {
 
 // The system's face colour, for frames and buttons that have no colour of their own.
-inline constexpr forms::Color kSystemFace = 0xF0F0F0;
+inline constexpr runtime::Color kSystemFace = 0xF0F0F0;
 // The line of a single border.
-inline constexpr forms::Color kBorderLine = 0x808080;
+inline constexpr runtime::Color kBorderLine = 0x808080;
 
 // "rgb(r,g,b)" for a 0x00BBGGRR colour.
-std::string CssColor(forms::Color color);
-void SetSourceColor(cairo_t* cr, forms::Color color);
+std::string CssColor(runtime::Color color);
+void SetSourceColor(cairo_t* cr, runtime::Color color);
 
 // The installed families that stand in for a layout's font name, best first, as a CSS list.
 std::string CssFamilies(const std::string& face);
 // The same list as Pango reads it: comma-separated, unquoted.
 std::string PangoFamilies(const std::string& face);
 // A font's size in pixels at 96 dots per inch.
-double FontPixels(const forms::Font& font);
+double FontPixels(const runtime::Font& font);
 // CSS declarations for a font: family, size, weight, style and underline.
-std::string CssFont(const forms::Font& font);
+std::string CssFont(const runtime::Font& font);
 // A Pango description of the font; the caller frees it.
-PangoFontDescription* NewPangoFont(const forms::Font& font, bool forceBold = false);
+PangoFontDescription* NewPangoFont(const runtime::Font& font, bool forceBold = false);
 
 // One widget's own style sheet, given to the widget and every widget inside it (a button's label,
 // a combo box's button), so that a rule may reach the inner parts by their CSS node names.

@@ -1,10 +1,10 @@
 // The shared web context: site data folders, persistent cookies and the web process sandbox.
-#include "desktop/web_engine.h"
+#include "web_engine.h"
 
 #include <cstdio>
 #include <utility>
 
-#include "desktop/guard.h"
+#include "guard.h"
 
 namespace desktop {
 

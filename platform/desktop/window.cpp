@@ -1,35 +1,35 @@
 // A form's GTK window: size, frame and buttons as the layout says, the controls' widgets in their
 // containers, and the window services that the window-system calls ask for.
-#include "desktop/window.h"
+#include "window.h"
 
 #include <gdk/gdkx.h>
 
 #include <cstdio>
 
-#include "desktop/face_services.h"
-#include "desktop/guard.h"
-#include "forms/runtime.h"
+#include "face_services.h"
+#include "guard.h"
+#include "runtime/runtime.h"
 
 namespace desktop {
 
 namespace {
 
 // The colour of the thin frame that a window without a title bar draws around itself.
-constexpr forms::Color kThinFrame = 0x6D6D6D;
+constexpr runtime::Color kThinFrame = 0x6D6D6D;
 
-bool Undecorated(const forms::FormLayout& layout) {
-  return layout.border == forms::WindowBorder::FixedDialog && !layout.controlBox;
+bool Undecorated(const runtime::FormLayout& layout) {
+  return layout.border == runtime::WindowBorder::FixedDialog && !layout.controlBox;
 }
 
 }  // namespace
 
-DesktopWindow::DesktopWindow(FaceServices& face, forms::Form& form) : face_(face), form_(form) {
-  const forms::FormLayout& layout = form.Layout();
+DesktopWindow::DesktopWindow(FaceServices& face, runtime::Form& form) : face_(face), form_(form) {
+  const runtime::FormLayout& layout = form.Layout();
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   g_object_ref(window_);
   gtk_window_set_title(GTK_WINDOW(window_), form.Caption().c_str());
   gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
-  if (layout.position == forms::StartPosition::CenterScreen) {
+  if (layout.position == runtime::StartPosition::CenterScreen) {
     gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
   }
   gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), !layout.showInTaskbar);
@@ -79,7 +79,7 @@ void DesktopWindow::BuildControls() {
   // Listed order within each container is stacking order, the first on top.
   for (const auto& slot : slots_) {
     GtkWidget* canvas = client_;
-    if (const forms::Control* container = slot->Model()->Container(); container != nullptr) {
+    if (const runtime::Control* container = slot->Model()->Container(); container != nullptr) {
       Slot* holder = SlotOf(*container);
       if (holder != nullptr && holder->ChildCanvas() != nullptr) {
         canvas = holder->ChildCanvas();
@@ -92,13 +92,13 @@ void DesktopWindow::BuildControls() {
     CanvasPut(canvas, slot->Outer(), slot->Rect(), slot->OnSurface());
   }
   for (const auto& slot : slots_) {
-    forms::Control* control = slot->Model();
+    runtime::Control* control = slot->Model();
     slot->ApplyAll();
     control->AttachPeer(MakePeer(*slot));
   }
 }
 
-Slot* DesktopWindow::SlotOf(const forms::Control& control) const {
+Slot* DesktopWindow::SlotOf(const runtime::Control& control) const {
   for (const auto& slot : slots_) {
     if (slot->Key() == &control) return slot.get();
   }
@@ -132,7 +132,7 @@ void DesktopWindow::PaintClientArea(cairo_t* cr, int, int) {
 }
 
 void DesktopWindow::ApplyWindowFunctions() {
-  const forms::FormLayout& layout = form_.Layout();
+  const runtime::FormLayout& layout = form_.Layout();
   bool close = form_.SysMenu().HasClose();
   gtk_window_set_deletable(GTK_WINDOW(window_), close);
   GdkWindow* gdkWindow = gtk_widget_get_window(window_);
@@ -157,7 +157,7 @@ void DesktopWindow::OnRealize(GtkWidget*, gpointer self) {
 
 gboolean DesktopWindow::OnDelete(GtkWidget*, GdkEvent*, gpointer self) {
   return Guarded("a close request", [&]() -> gboolean {
-    forms::Form& form = static_cast<DesktopWindow*>(self)->form_;
+    runtime::Form& form = static_cast<DesktopWindow*>(self)->form_;
     // Without a Close item in its system menu the window cannot be closed from outside.
     if (!form.SysMenu().HasClose()) return TRUE;
     form.runtime().Dispatch([&form] { form.Unload(); });

@@ -8,21 +8,21 @@
 #include <string>
 #include <vector>
 
-#include "desktop/control_slots.h"
-#include "forms/form.h"
+#include "control_slots.h"
+#include "runtime/form.h"
 
 namespace desktop {
 
 struct FaceServices;
 
-class DesktopWindow final : public forms::WindowPeer {
+class DesktopWindow final : public runtime::WindowPeer {
  public:
-  DesktopWindow(FaceServices& face, forms::Form& form);
+  DesktopWindow(FaceServices& face, runtime::Form& form);
   ~DesktopWindow() override;
   DesktopWindow(const DesktopWindow&) = delete;
   DesktopWindow& operator=(const DesktopWindow&) = delete;
 
-  // --- forms::WindowPeer
+  // --- runtime::WindowPeer
   void Show() override;
   void Hide() override;
   void CaptionChanged() override;
@@ -31,11 +31,11 @@ class DesktopWindow final : public forms::WindowPeer {
   void Restore() override;
   void Present() override;
 
-  forms::Form& Model() const { return form_; }
+  runtime::Form& Model() const { return form_; }
   GtkWidget* Toplevel() const { return window_; }
   GtkWidget* ClientArea() const { return client_; }
   FaceServices& Face() const { return face_; }
-  Slot* SlotOf(const forms::Control& control) const;
+  Slot* SlotOf(const runtime::Control& control) const;
   Slot* SlotOfWidget(const GtkWidget* outer) const;
   LifeToken Life() const { return life_; }
   // When the window was last shown or presented, to pick a message box's owner.
@@ -52,7 +52,7 @@ class DesktopWindow final : public forms::WindowPeer {
   static gboolean OnDelete(GtkWidget* widget, GdkEvent* event, gpointer self);
 
   FaceServices& face_;
-  forms::Form& form_;
+  runtime::Form& form_;
   LifeToken life_ = std::make_shared<bool>(true);
   GtkWidget* window_ = nullptr;
   GtkWidget* client_ = nullptr;

@@ -8,9 +8,9 @@ namespace headless {
 
 namespace {
 
-class HeadlessWindow : public forms::WindowPeer {
+class HeadlessWindow : public runtime::WindowPeer {
  public:
-  HeadlessWindow(HeadlessFace& face, forms::Form& form) : face_(face), form_(form) {}
+  HeadlessWindow(HeadlessFace& face, runtime::Form& form) : face_(face), form_(form) {}
   ~HeadlessWindow() override {
     face_.CloseBoxesOf(form_);
     face_.Log("unload " + face_.Label(form_));
@@ -18,7 +18,7 @@ class HeadlessWindow : public forms::WindowPeer {
 
   void Show() override {
     if (face_.TakeFailure("Show:" + form_.ClassName())) {
-      throw forms::RuntimeError(7, "Out of memory");
+      throw runtime::RuntimeError(7, "Out of memory");
     }
     WindowState& state = face_.Window(form_);
     if (!state.shown) state.activatedOnShow = true;
@@ -50,16 +50,16 @@ class HeadlessWindow : public forms::WindowPeer {
 
  private:
   HeadlessFace& face_;
-  forms::Form& form_;
+  runtime::Form& form_;
 };
 
 // Records colour writes, so that tests see every write in order.
-class HeadlessControl : public forms::ControlPeer {
+class HeadlessControl : public runtime::ControlPeer {
  public:
-  HeadlessControl(HeadlessFace& face, forms::Control& control, std::string owner)
+  HeadlessControl(HeadlessFace& face, runtime::Control& control, std::string owner)
       : face_(face), control_(control), owner_(std::move(owner)) {}
-  void Changed(forms::Property what) override {
-    if (what == forms::Property::ForeColor) {
+  void Changed(runtime::Property what) override {
+    if (what == runtime::Property::ForeColor) {
       face_.Log("color " + owner_ + "." + control_.Name() + " " +
                 std::to_string(control_.ForeColor()));
     }
@@ -67,13 +67,13 @@ class HeadlessControl : public forms::ControlPeer {
 
  private:
   HeadlessFace& face_;
-  forms::Control& control_;
+  runtime::Control& control_;
   std::string owner_;
 };
 
 }  // namespace
 
-HeadlessFace::HeadlessFace() : start_(forms::TimePoint{} + std::chrono::hours(1)), now_(start_) {}
+HeadlessFace::HeadlessFace() : start_(runtime::TimePoint{} + std::chrono::hours(1)), now_(start_) {}
 
 HeadlessFace::~HeadlessFace() = default;
 
@@ -103,8 +103,8 @@ bool HeadlessFace::TakeFailure(const std::string& operation) {
   return false;
 }
 
-void HeadlessFace::Advance(forms::Millis span) {
-  forms::TimePoint target = now_ + span;
+void HeadlessFace::Advance(runtime::Millis span) {
+  runtime::TimePoint target = now_ + span;
   while (runtime_ != nullptr && !ended_) {
     auto due = runtime_->scheduler().NextDue();
     if (!due || *due > target) break;
@@ -118,27 +118,27 @@ std::chrono::milliseconds HeadlessFace::Elapsed() const {
   return std::chrono::duration_cast<std::chrono::milliseconds>(now_ - start_);
 }
 
-WindowState& HeadlessFace::Window(const forms::Form& form) { return windows_[&form]; }
+WindowState& HeadlessFace::Window(const runtime::Form& form) { return windows_[&form]; }
 
-std::string HeadlessFace::Label(const forms::Form& form) const {
+std::string HeadlessFace::Label(const runtime::Form& form) const {
   auto it = labels_.find(&form);
   if (it == labels_.end()) return form.ClassName() + "#?";
   return form.ClassName() + "#" + std::to_string(it->second);
 }
 
-HeadlessWebView& HeadlessFace::View(forms::Form& form, const std::string& control) {
-  auto* view = dynamic_cast<HeadlessWebView*>(form.Get<forms::WebBrowser>(control).Peer());
+HeadlessWebView& HeadlessFace::View(runtime::Form& form, const std::string& control) {
+  auto* view = dynamic_cast<HeadlessWebView*>(form.Get<runtime::WebBrowser>(control).Peer());
   if (view == nullptr) throw std::logic_error(control + " has no web view");
   return *view;
 }
 
-std::unique_ptr<forms::WindowPeer> HeadlessFace::CreateWindow(forms::Form& form) {
+std::unique_ptr<runtime::WindowPeer> HeadlessFace::CreateWindow(runtime::Form& form) {
   labels_[&form] = ++labelCounts_[form.ClassName()];
   windows_[&form] = WindowState{};
   std::string label = Label(form);
   Log("load " + label);
   for (const auto& control : form.Controls()) {
-    if (auto* web = dynamic_cast<forms::WebBrowser*>(control.get())) {
+    if (auto* web = dynamic_cast<runtime::WebBrowser*>(control.get())) {
       web->AttachPeer(std::make_unique<HeadlessWebView>(*this, *web, label));
     } else {
       control->AttachPeer(std::make_unique<HeadlessControl>(*this, *control, label));
@@ -164,7 +164,7 @@ int HeadlessFace::OpenMessageBoxes() const {
                                          [](const OpenBox& box) { return box.open; }));
 }
 
-void HeadlessFace::CloseBoxesOf(const forms::Form& form) {
+void HeadlessFace::CloseBoxesOf(const runtime::Form& form) {
   for (OpenBox& box : openBoxes_) {
     if (box.open && box.owner == &form) {
       box.open = false;
@@ -173,10 +173,10 @@ void HeadlessFace::CloseBoxesOf(const forms::Form& form) {
   }
 }
 
-forms::MenuItem* HeadlessFace::PopupMenu(forms::Form& form, forms::MenuItem& menu) {
+runtime::MenuItem* HeadlessFace::PopupMenu(runtime::Form& form, runtime::MenuItem& menu) {
   ++popups_;
   lastPopup_.clear();
-  for (forms::MenuItem* item : menu.Items()) {
+  for (runtime::MenuItem* item : menu.Items()) {
     if (!item->Visible()) continue;
     lastPopup_.push_back(item->Enabled() || item->IsSeparator() ? item->Caption()
                                                                 : "(" + item->Caption() + ")");
@@ -184,7 +184,7 @@ forms::MenuItem* HeadlessFace::PopupMenu(forms::Form& form, forms::MenuItem& men
   Log("popup " + Label(form) + " " + menu.Name());
   if (!onPopupMenu) return nullptr;
   std::string choice = onPopupMenu(form, menu);
-  for (forms::MenuItem* item : menu.Items()) {
+  for (runtime::MenuItem* item : menu.Items()) {
     if (item->Name() == choice) return item;
   }
   return nullptr;
@@ -253,15 +253,15 @@ bool HeadlessFace::Shell(const std::string& commandLine, int windowStyle) {
 void HeadlessFace::End() {
   ended_ = true;
   Log("end");
-  throw forms::EndProgram{};
+  throw runtime::EndProgram{};
 }
 
-HeadlessWebView::HeadlessWebView(HeadlessFace& face, forms::WebBrowser& control, std::string owner)
+HeadlessWebView::HeadlessWebView(HeadlessFace& face, runtime::WebBrowser& control, std::string owner)
     : face_(face), control_(control), owner_(std::move(owner)) {}
 
 void HeadlessWebView::Navigate(const std::string& address) {
   if (face_.TakeFailure("Navigate:" + control_.Name())) {
-    throw forms::RuntimeError(-2147467259, "Method 'Navigate' of object 'IWebBrowser2' failed");
+    throw runtime::RuntimeError(-2147467259, "Method 'Navigate' of object 'IWebBrowser2' failed");
   }
   requests_.push_back(address);
   face_.Log("navigate " + owner_ + "." + control_.Name() + " " + address);
@@ -273,7 +273,7 @@ void HeadlessWebView::Complete() {
   if (!requests_.empty()) location_ = requests_.back();
 }
 
-forms::Form& User::Window(const std::string& className, std::size_t index) {
+runtime::Form& User::Window(const std::string& className, std::size_t index) {
   auto forms = runtime_.Loaded(className);
   if (index >= forms.size()) {
     throw std::logic_error("no loaded window " + className + " #" + std::to_string(index));
@@ -281,40 +281,40 @@ forms::Form& User::Window(const std::string& className, std::size_t index) {
   return *forms[index];
 }
 
-forms::Control& User::Find(forms::Form& form, const std::string& control) {
-  forms::Control* found = form.Find(control);
+runtime::Control& User::Find(runtime::Form& form, const std::string& control) {
+  runtime::Control* found = form.Find(control);
   if (found == nullptr) throw std::logic_error(form.ClassName() + " has no " + control);
   return *found;
 }
 
 namespace {
-void RequireReachable(forms::Form& form, forms::Control& control) {
+void RequireReachable(runtime::Form& form, runtime::Control& control) {
   if (!form.Shown() || !control.EffectivelyVisible() || !control.Enabled()) {
     throw std::logic_error(control.Name() + " cannot be reached by the user now");
   }
 }
 }  // namespace
 
-void User::Click(forms::Form& form, const std::string& control) {
-  forms::Control& target = Find(form, control);
+void User::Click(runtime::Form& form, const std::string& control) {
+  runtime::Control& target = Find(form, control);
   RequireReachable(form, target);
   target.RaiseClick();
 }
 
-void User::MouseUp(forms::Form& form, const std::string& control, int button, int shift) {
-  forms::Control& target = Find(form, control);
+void User::MouseUp(runtime::Form& form, const std::string& control, int button, int shift) {
+  runtime::Control& target = Find(form, control);
   RequireReachable(form, target);
   target.RaiseMouseUp({button, shift, 0, 0});
 }
 
-void User::MouseMove(forms::Form& form, const std::string& control) {
-  forms::Control& target = Find(form, control);
+void User::MouseMove(runtime::Form& form, const std::string& control) {
+  runtime::Control& target = Find(form, control);
   RequireReachable(form, target);
   target.RaiseMouseMove({0, 0, 0, 0});
 }
 
-void User::Select(forms::Form& form, const std::string& combo, const std::string& entry) {
-  auto& box = dynamic_cast<forms::ComboBox&>(Find(form, combo));
+void User::Select(runtime::Form& form, const std::string& combo, const std::string& entry) {
+  auto& box = dynamic_cast<runtime::ComboBox&>(Find(form, combo));
   RequireReachable(form, box);
   const auto& items = box.Items();
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -326,21 +326,21 @@ void User::Select(forms::Form& form, const std::string& combo, const std::string
   throw std::logic_error(combo + " has no entry " + entry);
 }
 
-void User::ChooseFromPopup(forms::Form& form, const std::string& control,
+void User::ChooseFromPopup(runtime::Form& form, const std::string& control,
                            const std::string& caption) {
   auto previous = face_.onPopupMenu;
-  face_.onPopupMenu = [&](forms::Form&, forms::MenuItem& menu) -> std::string {
-    for (forms::MenuItem* item : menu.Items()) {
+  face_.onPopupMenu = [&](runtime::Form&, runtime::MenuItem& menu) -> std::string {
+    for (runtime::MenuItem* item : menu.Items()) {
       if (item->Caption() == caption) return item->Name();
     }
     throw std::logic_error("the popup menu has no item " + caption);
   };
   struct Restore {
     HeadlessFace& face;
-    std::function<std::string(forms::Form&, forms::MenuItem&)> saved;
+    std::function<std::string(runtime::Form&, runtime::MenuItem&)> saved;
     ~Restore() { face.onPopupMenu = std::move(saved); }
   } restore{face_, previous};
-  MouseUp(form, control, forms::kRightButton);
+  MouseUp(form, control, runtime::kRightButton);
 }
 
 }  // namespace headless

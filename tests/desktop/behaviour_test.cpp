@@ -1,7 +1,7 @@
 // The chat window's behaviour as a user meets it, against the loopback site: the popup menu of
 // the splash panel, the navigation guard's warning for pages that lead off the site, the title
 // marquee in the window manager's title bar, and "Exit", which ends the program.
-#include "forms/browser/browser.h"
+#include "browser/browser.h"
 
 #include <gtest/gtest.h>
 #include <webkit2/webkit2.h>
@@ -136,7 +136,7 @@ class Behaviour : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     site_ = new Site;
-    runtime_ = new forms::Runtime(TheFace(), "VelvetDen");
+    runtime_ = new runtime::Runtime(TheFace(), "VelvetDen");
     runtime_->Start(velvetden::MakeProject().startup);
   }
   static void TearDownTestSuite() {
@@ -158,16 +158,16 @@ class Behaviour : public ::testing::Test {
   }
 
   static Site* site_;
-  static forms::Runtime* runtime_;
+  static runtime::Runtime* runtime_;
 };
 
 Site* Behaviour::site_ = nullptr;
-forms::Runtime* Behaviour::runtime_ = nullptr;
+runtime::Runtime* Behaviour::runtime_ = nullptr;
 
 // The site's page background, a dark violet, where the splash panel lay.
-bool PageBackground(forms::Color c) {
-  return forms::Blue(c) > forms::Green(c) + 8 && forms::Red(c) > forms::Green(c) &&
-         std::max({forms::Red(c), forms::Green(c), forms::Blue(c)}) < 0x70;
+bool PageBackground(runtime::Color c) {
+  return runtime::Blue(c) > runtime::Green(c) + 8 && runtime::Red(c) > runtime::Green(c) &&
+         std::max({runtime::Red(c), runtime::Green(c), runtime::Blue(c)}) < 0x70;
 }
 
 TEST_F(Behaviour, RightClickOnTheSplashOpensTheMenuAndWestsideUncoversTheChatView) {
@@ -179,8 +179,8 @@ TEST_F(Behaviour, RightClickOnTheSplashOpensTheMenuAndWestsideUncoversTheChatVie
   const int px = 20;
   const int py = 300;
   Command({"import", "-window", "root", OutputDir() + "/behaviour-splash.png"});
-  forms::Color splash = Snapshot(Client()).At(px, py);
-  ASSERT_TRUE(Near(splash, forms::colors::kBlack, 8)) << std::hex << splash;
+  runtime::Color splash = Snapshot(Client()).At(px, py);
+  ASSERT_TRUE(Near(splash, runtime::colors::kBlack, 8)) << std::hex << splash;
 
   // The menu runs in a loop of its own: look at it, and choose from it, from within that loop.
   struct Chooser {

@@ -1,6 +1,6 @@
 // The chat window on the desktop face: its layout's pixel places, what covers what, and its
 // start-up with the real handlers (the views it loads, its frame, its close button).
-#include "forms/browser/browser.h"
+#include "browser/browser.h"
 
 #include <gtest/gtest.h>
 #include <webkit2/webkit2.h>
@@ -18,16 +18,16 @@ using namespace desktop_test;
 using std::chrono::milliseconds;
 
 // The chat window's layout with no handlers: only what the face makes of it.
-class LayoutOnly : public forms::Form {
+class LayoutOnly : public runtime::Form {
  public:
-  explicit LayoutOnly(forms::Runtime& runtime) : forms::Form(runtime, velvetden::BrowserLayout()) {}
+  explicit LayoutOnly(runtime::Runtime& runtime) : runtime::Form(runtime, velvetden::BrowserLayout()) {}
 
  protected:
   void Bind() override {}
 };
 
-bool Green(forms::Color c) {
-  return forms::Green(c) > forms::Red(c) + 40 && forms::Green(c) > forms::Blue(c) + 40;
+bool Green(runtime::Color c) {
+  return runtime::Green(c) > runtime::Red(c) + 40 && runtime::Green(c) > runtime::Blue(c) + 40;
 }
 
 std::string Title(GtkWidget* view) {
@@ -38,9 +38,9 @@ std::string Title(GtkWidget* view) {
 class BrowserWindowTest : public ::testing::Test {
  protected:
   desktop::DesktopFace& face = TheFace();
-  forms::Runtime runtime{face, "VelvetDen"};
+  runtime::Runtime runtime{face, "VelvetDen"};
 
-  GtkWidget* Client(const forms::Form& form) {
+  GtkWidget* Client(const runtime::Form& form) {
     return gtk_bin_get_child(GTK_BIN(face.WindowWidget(form)));
   }
 };
@@ -80,7 +80,7 @@ TEST_F(BrowserWindowTest, ControlsSitWhereTheLayoutPutsThemAndTheSplashCoversAll
   Pump(milliseconds(150));
   {
     Snapshot shot(Client(form));
-    EXPECT_TRUE(Near(shot.At(896, 300), forms::colors::kBlack, 8)) << std::hex << shot.At(896, 300);
+    EXPECT_TRUE(Near(shot.At(896, 300), runtime::colors::kBlack, 8)) << std::hex << shot.At(896, 300);
   }
   form.Find("box")->Visible(false);
   Pump(milliseconds(150));
@@ -135,7 +135,7 @@ TEST_F(BrowserWindowTest, StartUpLoadsBothViewsAndTakesAwayTheCloseButton) {
   EXPECT_GT(green, 73 * 49 / 2) << "the donation badge fills the frame";
   // The chat view shows its blank page over the whole window left of the side panel.
   for (auto [x, y] : std::vector<std::pair<int, int>>{{2, 2}, {500, 300}, {880, 590}}) {
-    EXPECT_TRUE(Near(shot.At(x, y), forms::colors::kWhite, 8)) << x << "," << y;
+    EXPECT_TRUE(Near(shot.At(x, y), runtime::colors::kWhite, 8)) << x << "," << y;
   }
 
   g_source_remove(watch);

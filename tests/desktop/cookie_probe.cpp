@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   desktop::DesktopFace& face = desktop_test::TheFace();
-  forms::Runtime runtime(face, "Cookie Probe");
+  runtime::Runtime runtime(face, "Cookie Probe");
 
   Server state;
   SoupServer* server = soup_server_new(nullptr, nullptr);
@@ -54,15 +54,15 @@ int main(int argc, char** argv) {
   int port = g_uri_get_port(static_cast<GUri*>(uris->data));
   g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
 
-  forms::FormLayout layout;
+  runtime::FormLayout layout;
   layout.className = "probe";
   layout.caption = "Cookie Probe";
   layout.clientWidth = layout.clientHeight = 200 * 15;
   layout.controls = {
-      desktop_test::Row(forms::ControlKind::WebBrowser, "view", desktop_test::Px(0, 0, 200, 200))};
+      desktop_test::Row(runtime::ControlKind::WebBrowser, "view", desktop_test::Px(0, 0, 200, 200))};
   desktop_test::TestForm form(runtime, layout);
   form.Show();
-  auto& view = form.Get<forms::WebBrowser>("view");
+  auto& view = form.Get<runtime::WebBrowser>("view");
   view.Navigate("http://127.0.0.1:" + std::to_string(port) + "/" + mode);
   GtkWidget* web = face.InnerWidget(view);
   bool done = desktop_test::PumpUntil([&] {

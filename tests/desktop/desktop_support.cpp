@@ -123,15 +123,15 @@ Snapshot::~Snapshot() {
   if (pixbuf != nullptr) g_object_unref(pixbuf);
 }
 
-forms::Color Snapshot::At(int x, int y) const {
+runtime::Color Snapshot::At(int x, int y) const {
   if (pixbuf == nullptr || x < 0 || y < 0 || x >= width || y >= height) return 0xFF000000;
   int stride = gdk_pixbuf_get_rowstride(pixbuf);
   int channels = gdk_pixbuf_get_n_channels(pixbuf);
   const guchar* p = gdk_pixbuf_read_pixels(pixbuf) + y * stride + x * channels;
-  return static_cast<forms::Color>(p[0] | (p[1] << 8) | (p[2] << 16));
+  return static_cast<runtime::Color>(p[0] | (p[1] << 8) | (p[2] << 16));
 }
 
-bool Near(forms::Color a, forms::Color b, int tolerance) {
+bool Near(runtime::Color a, runtime::Color b, int tolerance) {
   for (int shift : {0, 8, 16}) {
     int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
     if (d > tolerance || d < -tolerance) return false;
@@ -154,9 +154,9 @@ bool WaitShown(GtkWidget* toplevel) {
   return shown;
 }
 
-TestForm::TestForm(forms::Runtime& runtime, forms::FormLayout layout, Hook bind, Hook load)
-    : LayoutHolder{std::make_unique<forms::FormLayout>(std::move(layout))},
-      forms::Form(runtime, *held),
+TestForm::TestForm(runtime::Runtime& runtime, runtime::FormLayout layout, Hook bind, Hook load)
+    : LayoutHolder{std::make_unique<runtime::FormLayout>(std::move(layout))},
+      runtime::Form(runtime, *held),
       bind_(std::move(bind)),
       load_(std::move(load)) {}
 
@@ -170,13 +170,13 @@ void TestForm::Form_Load() {
   if (load_) load_(*this);
 }
 
-forms::Rect Px(int x, int y, int width, int height) {
+runtime::Rect Px(int x, int y, int width, int height) {
   return {x * 15, y * 15, width * 15, height * 15};
 }
 
-forms::ControlSpec Row(forms::ControlKind kind, const std::string& name, forms::Rect rect,
+runtime::ControlSpec Row(runtime::ControlKind kind, const std::string& name, runtime::Rect rect,
                        const std::string& container) {
-  forms::ControlSpec row;
+  runtime::ControlSpec row;
   row.kind = kind;
   row.name = name;
   row.rect = rect;

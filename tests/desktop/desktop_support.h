@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "desktop/desktop_face.h"
-#include "forms/runtime.h"
+#include "runtime/runtime.h"
 
 namespace desktop_test {
 
@@ -47,29 +47,29 @@ struct Snapshot {
   Snapshot(const Snapshot&) = delete;
   Snapshot& operator=(const Snapshot&) = delete;
   // The colour at a point of the widget, as 0x00BBGGRR like the layouts.
-  forms::Color At(int x, int y) const;
+  runtime::Color At(int x, int y) const;
   int width = 0;
   int height = 0;
   GdkPixbuf* pixbuf = nullptr;
 };
 // Whether two colours are alike, each channel within a tolerance.
-bool Near(forms::Color a, forms::Color b, int tolerance = 24);
+bool Near(runtime::Color a, runtime::Color b, int tolerance = 24);
 // Waits until a toplevel is mapped and has been drawn, so its pixels are on the screen.
 bool WaitShown(GtkWidget* toplevel);
 
 // Keeps a test's layout alive for as long as the form that reads it.
 struct LayoutHolder {
-  std::unique_ptr<forms::FormLayout> held;
+  std::unique_ptr<runtime::FormLayout> held;
 };
 
 // A form whose layout and handlers the test gives.
-class TestForm : private LayoutHolder, public forms::Form {
+class TestForm : private LayoutHolder, public runtime::Form {
  public:
   using Hook = std::function<void(TestForm&)>;
-  TestForm(forms::Runtime& runtime, forms::FormLayout layout, Hook bind = {}, Hook load = {});
+  TestForm(runtime::Runtime& runtime, runtime::FormLayout layout, Hook bind = {}, Hook load = {});
   ~TestForm() override;
 
-  template <class C = forms::Control>
+  template <class C = runtime::Control>
   C& operator[](const std::string& name) const {
     return Get<C>(name);
   }
@@ -84,8 +84,8 @@ class TestForm : private LayoutHolder, public forms::Form {
 };
 
 // Layout shorthands, pixels given as twips at 15 per pixel.
-forms::Rect Px(int x, int y, int width, int height);
-forms::ControlSpec Row(forms::ControlKind kind, const std::string& name, forms::Rect rect,
+runtime::Rect Px(int x, int y, int width, int height);
+runtime::ControlSpec Row(runtime::ControlKind kind, const std::string& name, runtime::Rect rect,
                        const std::string& container = "");
 
 }  // namespace desktop_test

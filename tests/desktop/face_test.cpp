@@ -13,21 +13,21 @@
 
 #include "desktop/desktop_face.h"
 #include "desktop_support.h"
-#include "forms/address.h"
+#include "runtime/address.h"
 #include "modules/DisableX.h"
 #include "modules/OnTopBas.h"
 
 namespace {
 
 using namespace desktop_test;
-using forms::ControlKind;
+using runtime::ControlKind;
 using std::chrono::milliseconds;
-namespace colors = forms::colors;
+namespace colors = runtime::colors;
 
-constexpr forms::Color kGreen = 0x00C000;
+constexpr runtime::Color kGreen = 0x00C000;
 
-forms::FormLayout BaseLayout(const std::string& name, int width, int height) {
-  forms::FormLayout layout;
+runtime::FormLayout BaseLayout(const std::string& name, int width, int height) {
+  runtime::FormLayout layout;
   layout.className = name;
   layout.caption = name;
   layout.clientWidth = width * 15;
@@ -45,8 +45,8 @@ forms::FormLayout BaseLayout(const std::string& name, int width, int height) {
 //   under  frame  (150,60) 100x100 red
 //   tall   frame  (300,100) 200x400 olive: runs past the client area
 //   bar    progress bar, text box, and a text box below the visible area
-forms::FormLayout StackLayout() {
-  forms::FormLayout layout = BaseLayout("stack", 400, 300);
+runtime::FormLayout StackLayout() {
+  runtime::FormLayout layout = BaseLayout("stack", 400, 300);
   auto high = Row(ControlKind::Label, "high", Px(10, 10, 100, 40));
   high.backColor = colors::kYellow;
   auto panel = Row(ControlKind::Frame, "panel", Px(50, 20, 150, 100));
@@ -54,7 +54,7 @@ forms::FormLayout StackLayout() {
   auto inner = Row(ControlKind::Label, "inner", Px(5, 5, 40, 20), "panel");
   inner.backColor = colors::kWhite;
   inner.caption = "in";
-  inner.pointer = forms::MousePointer::Cross;
+  inner.pointer = runtime::MousePointer::Cross;
   auto deep = Row(ControlKind::Frame, "deep", Px(-20, 60, 80, 80), "panel");
   deep.backColor = kGreen;
   auto btn = Row(ControlKind::CommandButton, "btn", Px(100, 70, 80, 17), "panel");
@@ -73,11 +73,11 @@ forms::FormLayout StackLayout() {
 class FaceTest : public ::testing::Test {
  protected:
   desktop::DesktopFace& face = TheFace();
-  forms::Runtime runtime{face, "Face Test"};
+  runtime::Runtime runtime{face, "Face Test"};
   std::vector<std::unique_ptr<TestForm>> forms_;  // destroyed before the runtime
   std::vector<std::string> log;
 
-  TestForm& Open(forms::FormLayout layout, TestForm::Hook bind = {}, TestForm::Hook load = {},
+  TestForm& Open(runtime::FormLayout layout, TestForm::Hook bind = {}, TestForm::Hook load = {},
                  bool show = true) {
     forms_.push_back(
         std::make_unique<TestForm>(runtime, std::move(layout), std::move(bind), std::move(load)));
@@ -90,20 +90,20 @@ class FaceTest : public ::testing::Test {
     }
     return form;
   }
-  GtkWidget* Top(const forms::Form& form) { return face.WindowWidget(form); }
+  GtkWidget* Top(const runtime::Form& form) { return face.WindowWidget(form); }
   GtkWidget* Outer(const TestForm& form, const std::string& name) {
     return face.ControlWidget(form[name]);
   }
   GtkWidget* Inner(const TestForm& form, const std::string& name) {
     return face.InnerWidget(form[name]);
   }
-  GtkWidget* Client(const forms::Form& form) { return gtk_bin_get_child(GTK_BIN(Top(form))); }
+  GtkWidget* Client(const runtime::Form& form) { return gtk_bin_get_child(GTK_BIN(Top(form))); }
 
   // Every pointer event and click of the named controls goes into the log.
   TestForm::Hook Recorder(std::vector<std::string> names) {
     return [this, names](TestForm& form) {
       for (const std::string& name : names) {
-        forms::Control& c = form[name];
+        runtime::Control& c = form[name];
         c.MouseUp = [this, name](int b, int s, float x, float y) {
           log.push_back("up " + name + " " + std::to_string(b) + " " + std::to_string(s) + " " +
                         std::to_string(static_cast<int>(x)) + " " +
@@ -161,7 +161,7 @@ TEST_F(FaceTest, FirstListedLiesOnTopAndContainersClipTheirControls) {
   Snapshot shot(Client(form));
   struct Probe {
     int x, y;
-    forms::Color expected;
+    runtime::Color expected;
     const char* why;
   };
   for (const Probe& p : std::vector<Probe>{
@@ -178,7 +178,7 @@ TEST_F(FaceTest, FirstListedLiesOnTopAndContainersClipTheirControls) {
     EXPECT_TRUE(Near(shot.At(p.x, p.y), p.expected))
         << p.why << ": at " << p.x << "," << p.y << " found " << std::hex << shot.At(p.x, p.y);
   }
-  forms::Color button = shot.At(170, 98);
+  runtime::Color button = shot.At(170, 98);
   EXPECT_FALSE(Near(button, colors::kBlue) || Near(button, colors::kRed))
       << "the button lies over its frame's surface";
 }
@@ -236,7 +236,7 @@ TEST_F(FaceTest, ModelChangesReachTheWidgets) {
   form.Caption("New Title");
   EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(Top(form))), "New Title");
 
-  form.Get<forms::ProgressBar>("bar").Value(40);
+  form.Get<runtime::ProgressBar>("bar").Value(40);
   EXPECT_NEAR(gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(Inner(form, "bar"))), 0.4, 1e-6);
 
   form["text"].Enabled(false);
@@ -298,13 +298,13 @@ TEST_F(FaceTest, TypingIntoATextBoxChangesItsText) {
   EXPECT_EQ(form["text"].Text(), "hello");
 }
 
-forms::FormLayout ComboLayout() {
-  forms::FormLayout layout = BaseLayout("combos", 400, 200);
+runtime::FormLayout ComboLayout() {
+  runtime::FormLayout layout = BaseLayout("combos", 400, 200);
   auto list = Row(ControlKind::ComboBox, "list", Px(10, 10, 150, 21));
-  list.comboStyle = forms::ComboStyle::DropDownList;
+  list.comboStyle = runtime::ComboStyle::DropDownList;
   list.items = {"one", "two", "three"};
   auto simple = Row(ControlKind::ComboBox, "simple", Px(200, 10, 150, 120));
-  simple.comboStyle = forms::ComboStyle::Simple;
+  simple.comboStyle = runtime::ComboStyle::Simple;
   simple.items = {"Velvet Den", "Dual Login", "Gameroom", "Westside Chat"};
   layout.controls = {list, simple};
   return layout;
@@ -313,7 +313,7 @@ forms::FormLayout ComboLayout() {
 TEST_F(FaceTest, ADropDownListReportsTheUsersChoiceOnce) {
   int clicks = 0;
   TestForm& form = Open(ComboLayout(), [&](TestForm& f) { f["list"].Click = [&] { ++clicks; }; });
-  auto& list = form.Get<forms::ComboBox>("list");
+  auto& list = form.Get<runtime::ComboBox>("list");
   GtkWidget* box = Inner(form, "list");
   EXPECT_FALSE(GTK_IS_ENTRY(gtk_bin_get_child(GTK_BIN(box)))) << "a list cannot be typed into";
 
@@ -330,7 +330,7 @@ TEST_F(FaceTest, ADropDownListReportsTheUsersChoiceOnce) {
 TEST_F(FaceTest, ASimpleComboTakesTypingAndSelectionsByKeyAndMouse) {
   int clicks = 0;
   TestForm& form = Open(ComboLayout(), [&](TestForm& f) { f["simple"].Click = [&] { ++clicks; }; });
-  auto& combo = form.Get<forms::ComboBox>("simple");
+  auto& combo = form.Get<runtime::ComboBox>("simple");
   GtkWidget* panel = Inner(form, "simple");
   std::array<GtkWidget*, 2> parts{};
   gtk_container_forall(
@@ -389,7 +389,7 @@ TEST_F(FaceTest, TimersShareOneWakeUpPerDueTimeAndNeverTickEarly) {
   std::vector<gint64> twin;
   std::vector<gint64> slow;
   gint64 loaded = 0;
-  forms::FormLayout layout = BaseLayout("timers", 100, 100);
+  runtime::FormLayout layout = BaseLayout("timers", 100, 100);
   auto timer = [](const char* name, int interval) {
     auto row = Row(ControlKind::Timer, name, {});
     row.interval = interval;
@@ -399,9 +399,9 @@ TEST_F(FaceTest, TimersShareOneWakeUpPerDueTimeAndNeverTickEarly) {
   Open(
       layout,
       [&](TestForm& f) {
-        f.Get<forms::Timer>("fast").OnTimer = [&] { fast.push_back(g_get_monotonic_time()); };
-        f.Get<forms::Timer>("twin").OnTimer = [&] { twin.push_back(g_get_monotonic_time()); };
-        f.Get<forms::Timer>("slow").OnTimer = [&] { slow.push_back(g_get_monotonic_time()); };
+        f.Get<runtime::Timer>("fast").OnTimer = [&] { fast.push_back(g_get_monotonic_time()); };
+        f.Get<runtime::Timer>("twin").OnTimer = [&] { twin.push_back(g_get_monotonic_time()); };
+        f.Get<runtime::Timer>("slow").OnTimer = [&] { slow.push_back(g_get_monotonic_time()); };
       },
       [&](TestForm&) { loaded = g_get_monotonic_time(); }, false);
   std::uint64_t before = face.TimerWakeups();
@@ -431,12 +431,12 @@ GtkWidget* OpenMessageBox() {
 
 TEST_F(FaceTest, AMessageBoxWaitsForOkWhileTimersTick) {
   int ticks = 0;
-  forms::FormLayout layout = BaseLayout("boxowner", 200, 100);
+  runtime::FormLayout layout = BaseLayout("boxowner", 200, 100);
   auto timer = Row(ControlKind::Timer, "tick", {});
   timer.interval = 20;
   layout.controls = {timer};
   TestForm& form =
-      Open(layout, [&](TestForm& f) { f.Get<forms::Timer>("tick").OnTimer = [&] { ++ticks; }; });
+      Open(layout, [&](TestForm& f) { f.Get<runtime::Timer>("tick").OnTimer = [&] { ++ticks; }; });
 
   struct Seen {
     std::string title, text;
@@ -489,8 +489,8 @@ TEST_F(FaceTest, AMessageBoxWaitsForOkWhileTimersTick) {
   EXPECT_EQ(OpenMessageBox(), nullptr);
 }
 
-forms::FormLayout MenuLayout() {
-  forms::FormLayout layout = BaseLayout("menus", 300, 200);
+runtime::FormLayout MenuLayout() {
+  runtime::FormLayout layout = BaseLayout("menus", 300, 200);
   auto area = Row(ControlKind::Frame, "area", Px(0, 0, 300, 200));
   area.backColor = colors::kNavy;
   auto menu = Row(ControlKind::Menu, "ctx", {});
@@ -522,7 +522,7 @@ TEST_F(FaceTest, APopupMenuShowsItsItemsAndReturnsTheChosenOne) {
   std::vector<std::string> clicked;
   TestForm& form = Open(MenuLayout(), [&](TestForm& f) {
     f["area"].MouseUp = [&f](int button, int, float, float) {
-      if (button == forms::kRightButton) f.PopupMenu(f.Get<forms::MenuItem>("ctx"));
+      if (button == runtime::kRightButton) f.PopupMenu(f.Get<runtime::MenuItem>("ctx"));
     };
     for (const char* name : {"open", "off", "quit"}) {
       f[name].Click = [&clicked, name] { clicked.push_back(name); };
@@ -572,10 +572,10 @@ TEST_F(FaceTest, APopupMenuShowsItsItemsAndReturnsTheChosenOne) {
 }
 
 TEST_F(FaceTest, WebViewsLoadWebAndLocalAddresses) {
-  forms::FormLayout layout = BaseLayout("web", 300, 200);
+  runtime::FormLayout layout = BaseLayout("web", 300, 200);
   layout.controls = {Row(ControlKind::WebBrowser, "view", Px(-10, -30, 320, 240))};
   TestForm& form = Open(layout);
-  auto& view = form.Get<forms::WebBrowser>("view");
+  auto& view = form.Get<runtime::WebBrowser>("view");
   EXPECT_EQ(view.LocationURL(), "");
 
   view.Navigate("about:blank");
@@ -586,7 +586,7 @@ TEST_F(FaceTest, WebViewsLoadWebAndLocalAddresses) {
   std::ofstream(page) << "<html><head><title>Local Page</title></head>"
                          "<body style='background:#00ff00'></body></html>";
   view.Navigate(page);
-  std::string expected = forms::ToEngineAddress(page);
+  std::string expected = runtime::ToEngineAddress(page);
   EXPECT_EQ(expected.rfind("file:///", 0), 0u);
   EXPECT_NE(expected.find("face%20test%20page.html"), std::string::npos);
   auto* web = WEBKIT_WEB_VIEW(Inner(form, "view"));
@@ -617,7 +617,7 @@ TEST_F(FaceTest, WebViewsLoadWebAndLocalAddresses) {
 }
 
 TEST_F(FaceTest, WithoutACloseItemTheWindowRefusesToClose) {
-  forms::FormLayout layout = BaseLayout("closable", 200, 100);
+  runtime::FormLayout layout = BaseLayout("closable", 200, 100);
   layout.minButton = true;
   TestForm& keeper = Open(BaseLayout("keeper", 100, 100));
   TestForm& locked = Open(layout);
@@ -657,8 +657,8 @@ TEST_F(FaceTest, OnTopShowsAWindowAboveOthersWithoutTakingTheFocus) {
   GdkRectangle client = ScreenRect(Client(first));
   ClickAt(client.x + 150, client.y + 100);
 
-  forms::FormLayout layout = BaseLayout("floating", 150, 100);
-  layout.border = forms::WindowBorder::FixedDialog;
+  runtime::FormLayout layout = BaseLayout("floating", 150, 100);
+  layout.border = runtime::WindowBorder::FixedDialog;
   layout.controlBox = false;
   layout.showInTaskbar = false;
   TestForm& floating = Open(
@@ -694,7 +694,7 @@ TEST_F(FaceTest, OnTopShowsAWindowAboveOthersWithoutTakingTheFocus) {
 }
 
 TEST_F(FaceTest, TheScreenTheClockAndTheProgramFolder) {
-  forms::ScreenMetrics screen = face.Screen();
+  runtime::ScreenMetrics screen = face.Screen();
   EXPECT_EQ(screen.widthTwips, 1280 * 15);
   EXPECT_EQ(screen.heightTwips, 1024 * 15);
   EXPECT_EQ(screen.twipsPerPixelX, 15);

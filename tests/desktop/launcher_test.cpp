@@ -10,7 +10,7 @@
 
 #include "desktop/desktop_face.h"
 #include "desktop_support.h"
-#include "forms/browser/browser.h"
+#include "browser/browser.h"
 #include "forms/config.h"
 #include "forms/project.h"
 
@@ -23,7 +23,7 @@ using std::chrono::seconds;
 // The chat window, started once with the real handlers and uncovered, for every test here.
 velvetden::Browser& ChatWindow() {
   static velvetden::Browser* browser = [] {
-    auto* runtime = new forms::Runtime(TheFace(), "VelvetDen");  // lives as long as the face
+    auto* runtime = new runtime::Runtime(TheFace(), "VelvetDen");  // lives as long as the face
     runtime->Start(velvetden::MakeProject().startup);
     velvetden::Browser& main = velvetden::Browser::Main(*runtime);
     EXPECT_TRUE(WaitShown(TheFace().WindowWidget(main)));
@@ -124,7 +124,7 @@ enum class Action { Marlow, Wick, GoNowDrumlin, RadioLive };
 void Do(Action action) {
   velvetden::Browser& browser = ChatWindow();
   desktop::DesktopFace& face = TheFace();
-  forms::Control* target = nullptr;
+  runtime::Control* target = nullptr;
   switch (action) {
     case Action::Marlow:
       target = browser.Label4;

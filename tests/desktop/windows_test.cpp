@@ -127,13 +127,13 @@ class Screen {
   Screen& operator=(const Screen&) = delete;
 
   // 0x00BBGGRR, relative to the part's corner.
-  forms::Color At(int x, int y) const {
+  runtime::Color At(int x, int y) const {
     if (pixbuf_ == nullptr || x < 0 || y < 0 || x >= where_.width || y >= where_.height) {
       return 0xFF000000;
     }
     const guchar* p = gdk_pixbuf_read_pixels(pixbuf_) + y * gdk_pixbuf_get_rowstride(pixbuf_) +
                       x * gdk_pixbuf_get_n_channels(pixbuf_);
-    return static_cast<forms::Color>(p[0] | (p[1] << 8) | (p[2] << 16));
+    return static_cast<runtime::Color>(p[0] | (p[1] << 8) | (p[2] << 16));
   }
   // How many pixels of a rectangle pass the test.
   template <class Test>
@@ -166,19 +166,19 @@ class Screen {
 };
 
 // Colours on the screen, 0x00BBGGRR.
-bool BlueText(forms::Color c) {
-  return forms::Blue(c) > 150 && forms::Red(c) < 80 && forms::Green(c) < 80;
+bool BlueText(runtime::Color c) {
+  return runtime::Blue(c) > 150 && runtime::Red(c) < 80 && runtime::Green(c) < 80;
 }
-bool Grey(forms::Color c) {
-  int r = forms::Red(c);
-  return r > 90 && r < 210 && std::abs(r - forms::Green(c)) < 12 &&
-         std::abs(r - forms::Blue(c)) < 12;
+bool Grey(runtime::Color c) {
+  int r = runtime::Red(c);
+  return r > 90 && r < 210 && std::abs(r - runtime::Green(c)) < 12 &&
+         std::abs(r - runtime::Blue(c)) < 12;
 }
-bool Light(forms::Color c) {
-  return forms::Red(c) > 190 && forms::Green(c) > 190 && forms::Blue(c) > 190;
+bool Light(runtime::Color c) {
+  return runtime::Red(c) > 190 && runtime::Green(c) > 190 && runtime::Blue(c) > 190;
 }
-bool Dark(forms::Color c) {
-  return forms::Red(c) < 110 && forms::Green(c) < 110 && forms::Blue(c) < 110;
+bool Dark(runtime::Color c) {
+  return runtime::Red(c) < 110 && runtime::Green(c) < 110 && runtime::Blue(c) < 110;
 }
 
 // The real program against the loopback site, its main window found.
@@ -232,7 +232,7 @@ TEST(RoomPicker, ComesUpOnTopWhenLoadingEndsRefusesToCloseAndTakesTheMainWindowT
   Command({"import", "-window", "root", kOutput + "/rooms-picker.png"});
   {
     Screen shot(Where(picker));
-    EXPECT_TRUE(Near(shot.At(170, 107), forms::colors::kBlack, 8)) << std::hex << shot.At(170, 107);
+    EXPECT_TRUE(Near(shot.At(170, 107), runtime::colors::kBlack, 8)) << std::hex << shot.At(170, 107);
     EXPECT_GT(shot.Count({0, kListTop, 150, kListBottom - kListTop}, BlueText), 60)
         << "the room names are blue";
     EXPECT_GT(shot.Count({24, 96, 129, 17}, Grey), 40) << "the grey hint under the list";
@@ -303,7 +303,7 @@ TEST(AboutBox, OpensBorderlessOnTopAndClosesItselfAfterThreeSeconds) {
       EXPECT_TRUE(Near(shot.At(x, y), 0x6D6D6D, 12))
           << x << "," << y << std::hex << " " << shot.At(x, y);
     }
-    EXPECT_TRUE(Near(shot.At(5, 300), forms::colors::kBlack, 16)) << std::hex << shot.At(5, 300);
+    EXPECT_TRUE(Near(shot.At(5, 300), runtime::colors::kBlack, 16)) << std::hex << shot.At(5, 300);
     EXPECT_GT(shot.Count({1, 1, place.width - 2, place.height - 2}, Light), 2000)
         << "the picture and the credits";
     // The title credit at the top left, light grey on black.

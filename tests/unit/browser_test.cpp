@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "forms/config.h"
-#include "forms/rooms/rooms.h"
+#include "rooms/rooms.h"
 #include "program.h"
 
 using testing::ElementsAre;
@@ -165,7 +165,7 @@ TEST(Resolution, OnlyExactly800x600EndsTheProgramAfterTheMessage) {
     program.face.SetScreen(c.width, c.height);
     int boxesWhileOpen = 0;
     program.face.onMessageBox = [&](const headless::MessageBoxRecord&) {
-      program.face.Advance(forms::Millis(300));  // ticks under the box stack nothing
+      program.face.Advance(runtime::Millis(300));  // ticks under the box stack nothing
       boxesWhileOpen = static_cast<int>(program.face.MessageBoxes().size());
     };
     ASSERT_TRUE(program.Start());
@@ -241,7 +241,7 @@ TEST(Guard, WarnsOnceSendsTheViewHomeThenPausesUntilTheReArm) {
   ASSERT_TRUE(program.Advance(1000));  // the re-arm ticks at 500, 1000, ...
   int boxesUnderTheWarning = 0;
   program.face.onMessageBox = [&](const headless::MessageBoxRecord&) {
-    program.face.Advance(forms::Millis(1200));  // the user reads for a while; timers tick on
+    program.face.Advance(runtime::Millis(1200));  // the user reads for a while; timers tick on
     boxesUnderTheWarning = static_cast<int>(program.face.MessageBoxes().size());
     EXPECT_EQ(w.okay->Text(), "NOT OK");
     EXPECT_TRUE(w.Timer3->Enabled());
@@ -280,13 +280,13 @@ TEST(Popup, OpensOnARightButtonReleaseOverThePanelsOnly) {
     int button, shift;
     bool opens;
   };
-  const std::vector<Case> cases = {{forms::kLeftButton, 0, false},
-                                   {forms::kMiddleButton, 0, false},
-                                   {forms::kRightButton, 0, true},
-                                   {forms::kRightButton, forms::kShiftMask, true},
-                                   {forms::kRightButton, forms::kCtrlMask, true},
-                                   {forms::kRightButton, forms::kAltMask, true},
-                                   {forms::kLeftButton | forms::kRightButton, 0, false}};
+  const std::vector<Case> cases = {{runtime::kLeftButton, 0, false},
+                                   {runtime::kMiddleButton, 0, false},
+                                   {runtime::kRightButton, 0, true},
+                                   {runtime::kRightButton, runtime::kShiftMask, true},
+                                   {runtime::kRightButton, runtime::kCtrlMask, true},
+                                   {runtime::kRightButton, runtime::kAltMask, true},
+                                   {runtime::kLeftButton | runtime::kRightButton, 0, false}};
   Program program;
   ASSERT_TRUE(program.Start());
   Browser& w = program.Main();
@@ -307,7 +307,7 @@ TEST(Popup, OpensOnARightButtonReleaseOverThePanelsOnly) {
   // Elsewhere a right button does nothing of ours.
   for (const char* other : {"Label2", "Label4", "Label3", "Frame1", "Command1", "Combo1"}) {
     int before = program.face.Popups();
-    program.user.MouseUp(w, other, forms::kRightButton);
+    program.user.MouseUp(w, other, runtime::kRightButton);
     EXPECT_EQ(program.face.Popups(), before) << other;
   }
 }
@@ -315,7 +315,7 @@ TEST(Popup, OpensOnARightButtonReleaseOverThePanelsOnly) {
 TEST(Popup, MainWindowMenuGreysDualLoginAndUnload) {
   Program program;
   ASSERT_TRUE(program.Start());
-  program.user.MouseUp(program.Main(), "box", forms::kRightButton);
+  program.user.MouseUp(program.Main(), "box", runtime::kRightButton);
   EXPECT_THAT(program.face.LastPopup(),
               ElementsAre("VelvetDen", "(Dual Login)", "Gameroom", "Westside Chat", "-",
                           "(Unload Single Chat)", "-", "Exit"));
@@ -357,7 +357,7 @@ TEST(Popup, ExitEndsTheProgram) {
 TEST(Popup, DismissingTheMenuDoesNothing) {
   Program program;
   ASSERT_TRUE(program.Start());
-  program.user.MouseUp(program.Main(), "box", forms::kRightButton);  // no choice made
+  program.user.MouseUp(program.Main(), "box", runtime::kRightButton);  // no choice made
   EXPECT_EQ(program.face.Popups(), 1);
   EXPECT_TRUE(program.Main().box->Visible());
   EXPECT_THAT(program.View(program.Main(), "chat").Requests(), ElementsAre("about:blank"));

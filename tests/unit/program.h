@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "forms/browser/browser.h"
+#include "browser/browser.h"
 #include "forms/project.h"
 #include "headless/headless_face.h"
 
@@ -12,7 +12,7 @@ namespace testing_support {
 
 struct Program {
   headless::HeadlessFace face;
-  forms::Runtime runtime{face, velvetden::MakeProject().title};
+  runtime::Runtime runtime{face, velvetden::MakeProject().title};
   headless::User user{runtime, face};
 
   // Starts the program; returns false when it ended during start-up.
@@ -21,7 +21,7 @@ struct Program {
   }
   // Lets the virtual clock run; returns false when the program ended meanwhile.
   bool Advance(int milliseconds) {
-    return Run([&] { face.Advance(forms::Millis(milliseconds)); });
+    return Run([&] { face.Advance(runtime::Millis(milliseconds)); });
   }
   // Runs a step of the test; returns false when the program ended in it.
   template <class Step>
@@ -29,12 +29,12 @@ struct Program {
     try {
       step();
       return true;
-    } catch (const forms::EndProgram&) {
+    } catch (const runtime::EndProgram&) {
       return false;
     }
   }
   velvetden::Browser& Main() { return velvetden::Browser::Main(runtime); }
-  headless::HeadlessWebView& View(forms::Form& form, const std::string& control) {
+  headless::HeadlessWebView& View(runtime::Form& form, const std::string& control) {
     return face.View(form, control);
   }
   // Journal lines that start with one of the prefixes, in order.

@@ -3,46 +3,46 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "forms/convert.h"
+#include "runtime/convert.h"
 #include "headless/headless_face.h"
 
 using testing::ElementsAre;
 
 namespace {
 
-using forms::Millis;
+using runtime::Millis;
 
 // A window with two timers whose ticks are recorded with their virtual time.
-forms::FormLayout TickerLayout(int fastInterval, bool fastEnabled) {
-  forms::FormLayout layout;
+runtime::FormLayout TickerLayout(int fastInterval, bool fastEnabled) {
+  runtime::FormLayout layout;
   layout.className = "ticker";
   layout.clientWidth = 1500;
   layout.clientHeight = 1500;
   layout.controls = {
-      {.kind = forms::ControlKind::Timer, .name = "Slow", .enabled = true, .interval = 500},
-      {.kind = forms::ControlKind::Timer, .name = "Fast", .enabled = fastEnabled,
+      {.kind = runtime::ControlKind::Timer, .name = "Slow", .enabled = true, .interval = 500},
+      {.kind = runtime::ControlKind::Timer, .name = "Fast", .enabled = fastEnabled,
        .interval = fastInterval},
-      {.kind = forms::ControlKind::Timer, .name = "Idle", .enabled = true, .interval = 1},
-      {.kind = forms::ControlKind::Label, .name = "Caption"},
+      {.kind = runtime::ControlKind::Timer, .name = "Idle", .enabled = true, .interval = 1},
+      {.kind = runtime::ControlKind::Label, .name = "Caption"},
   };
   return layout;
 }
 
-class Ticker : public forms::Form {
+class Ticker : public runtime::Form {
  public:
-  Ticker(forms::Runtime& runtime, const forms::FormLayout& layout, headless::HeadlessFace& face)
-      : forms::Form(runtime, layout), face_(face) {}
+  Ticker(runtime::Runtime& runtime, const runtime::FormLayout& layout, headless::HeadlessFace& face)
+      : runtime::Form(runtime, layout), face_(face) {}
 
   std::vector<std::string> ticks;
   std::function<void(const std::string&)> onTick;
   std::function<void()> onLoad;
-  forms::Timer* slow = nullptr;
-  forms::Timer* fast = nullptr;
+  runtime::Timer* slow = nullptr;
+  runtime::Timer* fast = nullptr;
 
  protected:
   void Bind() override {
-    slow = &Get<forms::Timer>("Slow");
-    fast = &Get<forms::Timer>("Fast");
+    slow = &Get<runtime::Timer>("Slow");
+    fast = &Get<runtime::Timer>("Fast");
     slow->OnTimer = [this] { Tick("slow"); };
     fast->OnTimer = [this] { Tick("fast"); };
     // "Idle" has no handler.
@@ -61,8 +61,8 @@ class Ticker : public forms::Form {
 
 struct Fixture {
   headless::HeadlessFace face;
-  forms::Runtime runtime{face, "Ticker"};
-  forms::FormLayout layout;
+  runtime::Runtime runtime{face, "Ticker"};
+  runtime::FormLayout layout;
   std::unique_ptr<Ticker> form;
 
   explicit Fixture(int fastInterval = 200, bool fastEnabled = true)
@@ -76,7 +76,7 @@ struct Fixture {
     try {
       face.Advance(Millis(ms));
       return true;
-    } catch (const forms::EndProgram&) {
+    } catch (const runtime::EndProgram&) {
       return false;
     }
   }
@@ -153,8 +153,8 @@ TEST(Timers, OtherTimersTickUnderAMessageBoxButTheOneThatOpenedItWaits) {
 
 TEST(Timers, UnloadingStopsAWindowsTimersEvenFromItsOwnHandler) {
   headless::HeadlessFace face;
-  forms::Runtime runtime{face, "Ticker"};
-  forms::FormLayout layout = TickerLayout(200, true);
+  runtime::Runtime runtime{face, "Ticker"};
+  runtime::FormLayout layout = TickerLayout(200, true);
   auto& first = runtime.New<Ticker>(layout, face);
   auto& second = runtime.New<Ticker>(layout, face);
   second.onTick = [&](const std::string&) { second.Unload(); };
@@ -171,7 +171,7 @@ TEST(Timers, UnloadingStopsAWindowsTimersEvenFromItsOwnHandler) {
 TEST(Dispatch, ARunTimeErrorShowsTheMessageAndEndsTheProgram) {
   Fixture f;
   f.form->onTick = [&](const std::string& name) {
-    if (name == "fast") throw forms::RuntimeError(5, "Invalid procedure call or argument");
+    if (name == "fast") throw runtime::RuntimeError(5, "Invalid procedure call or argument");
   };
   f.Load();
   EXPECT_FALSE(f.Advance(1000));
@@ -188,12 +188,12 @@ TEST(Dispatch, ARunTimeErrorShowsTheMessageAndEndsTheProgram) {
 
 TEST(Dispatch, ResumeNextAbandonsOnlyTheFailingStatement) {
   std::vector<int> done;
-  forms::Runtime::ResumeNext([&] { done.push_back(1); });
-  forms::Runtime::ResumeNext([&] {
-    throw forms::RuntimeError(380, "Invalid property value");
+  runtime::Runtime::ResumeNext([&] { done.push_back(1); });
+  runtime::Runtime::ResumeNext([&] {
+    throw runtime::RuntimeError(380, "Invalid property value");
     done.push_back(2);
   });
-  forms::Runtime::ResumeNext([&] { done.push_back(3); });
+  runtime::Runtime::ResumeNext([&] { done.push_back(3); });
   EXPECT_THAT(done, ElementsAre(1, 3));
 }
 
@@ -210,10 +210,10 @@ TEST(Dispatch, EndStopsEveryHandlerAtOnce) {
 
 TEST(Instances, ADefaultInstanceLoadsOnUseAndAnUnloadedOneLoadsAfresh) {
   headless::HeadlessFace face;
-  forms::Runtime runtime{face, "Ticker"};
-  forms::FormLayout layout = TickerLayout(200, true);
-  struct Keeper : forms::Form {
-    using forms::Form::Form;
+  runtime::Runtime runtime{face, "Ticker"};
+  runtime::FormLayout layout = TickerLayout(200, true);
+  struct Keeper : runtime::Form {
+    using runtime::Form::Form;
     void Bind() override {}
   };
   runtime.Dispatch([&] { runtime.Default<Keeper>(layout).Hide(); });  // keeps the program alive
@@ -224,23 +224,23 @@ TEST(Instances, ADefaultInstanceLoadsOnUseAndAnUnloadedOneLoadsAfresh) {
   runtime.Dispatch([&] {
     EXPECT_FALSE(standalone.Visible());  // reading a property loads it
     EXPECT_TRUE(standalone.IsLoaded());
-    standalone.Get<forms::Label>("Caption").Caption("changed");
+    standalone.Get<runtime::Label>("Caption").Caption("changed");
     standalone.Unload();
     EXPECT_EQ(standalone.Caption(), "");  // loads again, in the layout's state
-    EXPECT_EQ(standalone.Get<forms::Label>("Caption").Caption(), "");
+    EXPECT_EQ(standalone.Get<runtime::Label>("Caption").Caption(), "");
     standalone.Unload();
   });
 }
 
 TEST(Conversions, IntegersAndStringFunctions) {
-  EXPECT_EQ(forms::CInt(32767), 32767);
-  EXPECT_EQ(forms::CInt(2.5), 2);
-  EXPECT_EQ(forms::CInt(3.5), 4);
-  EXPECT_THROW(forms::CInt(32768), forms::RuntimeError);
-  EXPECT_EQ(forms::Right("abc", 1), "c");
-  EXPECT_EQ(forms::Right("abc", 5), "abc");
-  EXPECT_EQ(forms::Left("abc", 2), "ab");
-  EXPECT_EQ(forms::Left("", 0), "");
+  EXPECT_EQ(runtime::CInt(32767), 32767);
+  EXPECT_EQ(runtime::CInt(2.5), 2);
+  EXPECT_EQ(runtime::CInt(3.5), 4);
+  EXPECT_THROW(runtime::CInt(32768), runtime::RuntimeError);
+  EXPECT_EQ(runtime::Right("abc", 1), "c");
+  EXPECT_EQ(runtime::Right("abc", 5), "abc");
+  EXPECT_EQ(runtime::Left("abc", 2), "ab");
+  EXPECT_EQ(runtime::Left("", 0), "");
 }
 
 }  // namespace

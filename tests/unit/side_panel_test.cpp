@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "forms/config.h"
-#include "forms/rooms/rooms.h"
+#include "rooms/rooms.h"
 #include "program.h"
 
 using testing::ElementsAre;

@@ -3,11 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "forms/address.h"
+#include "runtime/address.h"
 #include "forms/config.h"
-#include "forms/convert.h"
-#include "forms/rooms/rooms.h"
-#include "forms/about/about.h"
+#include "runtime/convert.h"
+#include "rooms/rooms.h"
+#include "about/about.h"
 #include "program.h"
 
 using testing::ElementsAre;
@@ -66,20 +66,20 @@ TEST(Startup, DonationPageIsTheProgramFolderFollowedByThePageName) {
     program.face.SetAppPath(c.appPath);
     ASSERT_TRUE(program.Start());
     EXPECT_THAT(program.View(program.Main(), "paypal").Requests(), ElementsAre(c.requested));
-    EXPECT_EQ(forms::ToEngineAddress(c.requested), c.engineAddress);
+    EXPECT_EQ(runtime::ToEngineAddress(c.requested), c.engineAddress);
   }
 }
 
 TEST(Startup, EngineAddressesKeepEverythingWithAScheme) {
   for (const char* address : {"about:blank", "http://127.0.0.1:8765/", "https://x.example/a?b#c",
                               "mailto:ann@x.example"}) {
-    EXPECT_EQ(forms::ToEngineAddress(address), address);
+    EXPECT_EQ(runtime::ToEngineAddress(address), address);
   }
 }
 
 TEST(Startup, ResolutionTextIsPixelsAcrossByPixelsDown) {
   struct Case {
-    forms::ScreenMetrics screen;
+    runtime::ScreenMetrics screen;
     std::string text;
   };
   for (const Case& c : std::vector<Case>{
@@ -98,12 +98,12 @@ TEST(Startup, ResolutionTextIsPixelsAcrossByPixelsDown) {
 }
 
 TEST(Startup, SingleTextConversionKeepsSevenSignificantDigits) {
-  EXPECT_EQ(forms::CStr(800.0f), "800");
-  EXPECT_EQ(forms::CStr(0.0f), "0");
-  EXPECT_EQ(forms::CStr(-3.0f), "-3");
-  EXPECT_EQ(forms::CStr(1024.5f), "1024.5");
-  EXPECT_EQ(forms::CStr(2560.0f / 3.0f), "853.3333");
-  EXPECT_EQ(forms::CStr(0.1f), "0.1");
+  EXPECT_EQ(runtime::CStr(800.0f), "800");
+  EXPECT_EQ(runtime::CStr(0.0f), "0");
+  EXPECT_EQ(runtime::CStr(-3.0f), "-3");
+  EXPECT_EQ(runtime::CStr(1024.5f), "1024.5");
+  EXPECT_EQ(runtime::CStr(2560.0f / 3.0f), "853.3333");
+  EXPECT_EQ(runtime::CStr(0.1f), "0.1");
 }
 
 TEST(Startup, AScreenWithoutTwipsPerPixelIsARunTimeError) {
@@ -237,7 +237,7 @@ TEST(SingleInstanceLater, BoxesOfACopyThatWentOnCarryTheNewTitle) {
   // Every chat window's load applies the rule again, since PrevInstance keeps its value.
   EXPECT_FALSE(program.Run([&] {
     program.runtime.Dispatch([&] { program.runtime.New<velvetden::Browser>().Show(); });
-    program.face.Advance(forms::Millis(10));
+    program.face.Advance(runtime::Millis(10));
   }));
   ASSERT_EQ(program.face.MessageBoxes().size(), 3u);
   EXPECT_EQ(program.face.MessageBoxes()[1].caption, "unwanted instance");

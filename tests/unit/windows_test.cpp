@@ -2,9 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "forms/about/about.h"
+#include "about/about.h"
 #include "forms/config.h"
-#include "forms/rooms/rooms.h"
+#include "rooms/rooms.h"
 #include "program.h"
 
 using testing::ElementsAre;
@@ -145,7 +145,7 @@ TEST(About, ClosingWhileItsMessageIsOpenTakesTheMessageAlong) {
   program.user.Click(program.Main(), "Command4");
   About& about = About::Default(program.runtime);
   program.face.onMessageBox = [&](const headless::MessageBoxRecord&) {
-    program.face.Advance(forms::Millis(5000));  // the box is still open when the timer fires
+    program.face.Advance(runtime::Millis(5000));  // the box is still open when the timer fires
   };
   program.user.Click(about, "Image1");
   EXPECT_FALSE(about.IsLoaded());
@@ -166,11 +166,11 @@ TEST(Clone, OpensAWindowWhoseMenuWorksWhileTheMainOneStaysGreyed) {
   EXPECT_FALSE(program.face.Window(second).closeButton);
   EXPECT_TRUE(program.Main().Timer12->Enabled());
 
-  program.user.MouseUp(second, "box", forms::kRightButton);
+  program.user.MouseUp(second, "box", runtime::kRightButton);
   EXPECT_THAT(program.face.LastPopup(), ElementsAre("VelvetDen", "Dual Login", "Gameroom",
                                                     "Westside Chat", "-", "Unload Single Chat",
                                                     "-", "Exit"));
-  program.user.MouseUp(program.Main(), "Frame2", forms::kRightButton);
+  program.user.MouseUp(program.Main(), "Frame2", runtime::kRightButton);
   EXPECT_THAT(program.face.LastPopup(), ElementsAre("VelvetDen", "(Dual Login)", "Gameroom",
                                                     "Westside Chat", "-", "(Unload Single Chat)",
                                                     "-", "Exit"));
@@ -258,7 +258,7 @@ TEST(Clone, AWindowCreatedAfterTheScreenWentTo800x600EndsTheProgram) {
   program.face.SetScreen(800, 600);
   EXPECT_FALSE(program.Run([&] {
     Clone(program, program.Main());
-    program.face.Advance(forms::Millis(100));
+    program.face.Advance(runtime::Millis(100));
   }));
   ASSERT_EQ(program.face.MessageBoxes().size(), 1u);
   EXPECT_EQ(program.face.MessageBoxes()[0].text.rfind("Your Resolution Is Too Low", 0), 0u);

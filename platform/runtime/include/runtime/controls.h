@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "forms/layout.h"
-#include "forms/types.h"
+#include "runtime/layout.h"
+#include "runtime/types.h"
 
-namespace forms {
+namespace runtime {
 
 class Form;
 class Runtime;
@@ -69,7 +69,7 @@ class Control {
   void ForeColor(Color value);
   std::optional<Color> BackColor() const { return backColor_; }
   const Rect& Bounds() const { return spec_.rect; }
-  const forms::Font& TextFont() const { return font_; }
+  const runtime::Font& TextFont() const { return font_; }
 
   // Event handlers, bound by the form after its controls are created.
   std::function<void()> Click;
@@ -100,7 +100,7 @@ class Control {
   std::string text_;
   Color foreColor_;
   std::optional<Color> backColor_;
-  forms::Font font_;
+  runtime::Font font_;
   std::unique_ptr<ControlPeer> peer_;
 };
 
@@ -195,4 +195,4 @@ class MenuItem : public Control {
   std::vector<MenuItem*> Items() const;
 };
 
-}  // namespace forms
+}  // namespace runtime

@@ -5,9 +5,9 @@
 #include <optional>
 #include <set>
 
-#include "forms/types.h"
+#include "runtime/types.h"
 
-namespace forms {
+namespace runtime {
 
 class Timer;
 
@@ -30,4 +30,4 @@ class Scheduler {
   std::uint64_t nextSequence_ = 0;
 };
 
-}  // namespace forms
+}  // namespace runtime

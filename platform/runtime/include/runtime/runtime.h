@@ -12,11 +12,11 @@
 #include <typeindex>
 #include <vector>
 
-#include "forms/face.h"
-#include "forms/form.h"
-#include "forms/scheduler.h"
+#include "runtime/face.h"
+#include "runtime/form.h"
+#include "runtime/scheduler.h"
 
-namespace forms {
+namespace runtime {
 
 // A failing platform operation. Unless a handler resumes with its next statement, the runtime
 // shows the error's message and ends the program.
@@ -177,4 +177,4 @@ F& Runtime::New(Args&&... args) {
 // The start routine that the entry point calls.
 [[noreturn]] void ThunRTMain(Face& face, const Project& project);
 
-}  // namespace forms
+}  // namespace runtime

@@ -1,9 +1,9 @@
 // The timer queue: earliest due first, ties in the order the timers were armed.
-#include "forms/scheduler.h"
+#include "runtime/scheduler.h"
 
-#include "forms/controls.h"
+#include "runtime/controls.h"
 
-namespace forms {
+namespace runtime {
 
 bool Scheduler::Earlier::operator()(const Timer* a, const Timer* b) const {
   if (a->due != b->due) return a->due < b->due;
@@ -38,4 +38,4 @@ Timer* Scheduler::PopDue(TimePoint now) {
   return first;
 }
 
-}  // namespace forms
+}  // namespace runtime

@@ -1,10 +1,10 @@
 // The program as the start routine sees it: its title and its startup form.
 #pragma once
 
-#include "forms/runtime.h"
+#include "runtime/runtime.h"
 
 namespace velvetden {
 
-forms::Project MakeProject();
+runtime::Project MakeProject();
 
 }  // namespace velvetden

@@ -7,17 +7,17 @@
 #include <optional>
 #include <string>
 
-#include "forms/face.h"
+#include "runtime/face.h"
 
 struct _GtkWidget;
 
-namespace forms {
+namespace runtime {
 class Control;
 }
 
 namespace desktop {
 
-class DesktopFace final : public forms::Face {
+class DesktopFace final : public runtime::Face {
  public:
   // The least time between two timer wake-ups. Ticks of shorter timers are gathered into wake-ups
   // this far apart (they run late, never early); timers of this interval or more keep their
@@ -31,14 +31,14 @@ class DesktopFace final : public forms::Face {
   DesktopFace(const DesktopFace&) = delete;
   DesktopFace& operator=(const DesktopFace&) = delete;
 
-  // --- forms::Face
-  void Attach(forms::Runtime& runtime) override;
-  forms::TimePoint Now() override;
-  void NextDueChanged(std::optional<forms::TimePoint> due) override;
-  std::unique_ptr<forms::WindowPeer> CreateWindow(forms::Form& form) override;
+  // --- runtime::Face
+  void Attach(runtime::Runtime& runtime) override;
+  runtime::TimePoint Now() override;
+  void NextDueChanged(std::optional<runtime::TimePoint> due) override;
+  std::unique_ptr<runtime::WindowPeer> CreateWindow(runtime::Form& form) override;
   void MessageBox(const std::string& caption, const std::string& text) override;
-  forms::MenuItem* PopupMenu(forms::Form& form, forms::MenuItem& menu) override;
-  forms::ScreenMetrics Screen() override;
+  runtime::MenuItem* PopupMenu(runtime::Form& form, runtime::MenuItem& menu) override;
+  runtime::ScreenMetrics Screen() override;
   std::string AppPath() override;
   bool PrevInstance() override;
   void AppTitleChanged(const std::string& title) override;
@@ -55,9 +55,9 @@ class DesktopFace final : public forms::Face {
   // --- for tests: the GtkWindow of a loaded form; the widget that stands for a control in its
   // container (a frame's panel, a label, or the box around any other widget); the widget inside
   // that box (the entry, button, web view, ...). nullptr when there is none.
-  _GtkWidget* WindowWidget(const forms::Form& form) const;
-  _GtkWidget* ControlWidget(const forms::Control& control) const;
-  _GtkWidget* InnerWidget(const forms::Control& control) const;
+  _GtkWidget* WindowWidget(const runtime::Form& form) const;
+  _GtkWidget* ControlWidget(const runtime::Control& control) const;
+  _GtkWidget* InnerWidget(const runtime::Control& control) const;
   // Whether web processes run in the bubblewrap sandbox.
   bool WebSandboxed() const;
   // How often the timer source has woken up: once per due time, however many timers are due.

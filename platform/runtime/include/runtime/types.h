@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace forms {
+namespace runtime {
 
 // The window system's colour value: 0x00BBGGRR.
 using Color = std::uint32_t;
@@ -84,4 +84,4 @@ using Clock = std::chrono::steady_clock;
 using TimePoint = Clock::time_point;
 using Millis = std::chrono::milliseconds;
 
-}  // namespace forms
+}  // namespace runtime

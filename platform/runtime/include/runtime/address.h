@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace forms {
+namespace runtime {
 
 // Whether the text starts with a URI scheme ("http:", "about:", "mailto:", ...).
 bool HasScheme(const std::string& address);
@@ -12,4 +12,4 @@ bool HasScheme(const std::string& address);
 // address with every byte outside the unreserved path characters percent-encoded.
 std::string ToEngineAddress(const std::string& address);
 
-}  // namespace forms
+}  // namespace runtime

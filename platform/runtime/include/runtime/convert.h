@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace forms {
+namespace runtime {
 
 // Text of a single-precision number: a whole value as its digits alone, a fractional one with
 // its fraction rounded to seven significant digits; "." separates the fraction.
@@ -17,4 +17,4 @@ float DivideSingle(float dividend, float divisor);
 std::string Left(const std::string& text, int n);
 std::string Right(const std::string& text, int n);
 
-}  // namespace forms
+}  // namespace runtime

@@ -3,9 +3,9 @@
 #include <map>
 #include <optional>
 
-#include "forms/advapi32.h"
-#include "forms/runtime.h"
-#include "forms/shell32.h"
+#include "runtime/emulated/advapi32.h"
+#include "runtime/runtime.h"
+#include "runtime/emulated/shell32.h"
 
 namespace advapi32 {
 
@@ -28,7 +28,7 @@ LONG RegOpenKeyExA(HKEY hKey, const std::string& lpSubKey, DWORD /*ulOptions*/,
                    DWORD /*samDesired*/, HKEY& phkResult) {
   phkResult = 0;
   if (hKey != HKEY_CLASSES_ROOT) return ERROR_INVALID_HANDLE;
-  std::optional<std::string> value = forms::Runtime::Current().face().ClassesRootDefault(lpSubKey);
+  std::optional<std::string> value = runtime::Runtime::Current().face().ClassesRootDefault(lpSubKey);
   if (!value) return ERROR_FILE_NOT_FOUND;
   phkResult = nextKey++;
   OpenKeys()[phkResult] = OpenKey{std::move(value)};
@@ -71,7 +71,7 @@ std::intptr_t ShellExecuteA(std::int32_t /*hwnd*/, const std::string& lpOperatio
   constexpr std::intptr_t kFileNotFound = 2;
   constexpr std::intptr_t kStarted = 42;
   if (lpOperation != "open" || lpFile.empty()) return kFileNotFound;
-  return forms::Runtime::Current().face().StartProgram(lpFile, lpParameters) ? kStarted
+  return runtime::Runtime::Current().face().StartProgram(lpFile, lpParameters) ? kStarted
                                                                               : kFileNotFound;
 }
 

@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "forms/controls.h"
-#include "forms/face.h"
-#include "forms/layout.h"
+#include "runtime/controls.h"
+#include "runtime/face.h"
+#include "runtime/layout.h"
 
-namespace forms {
+namespace runtime {
 
 class Runtime;
 
@@ -62,7 +62,7 @@ class Form {
   C& Get(std::string_view name) const;
   const std::vector<std::unique_ptr<Control>>& Controls() const { return controls_; }
 
-  forms::SystemMenu& SysMenu() { return systemMenu_; }
+  runtime::SystemMenu& SysMenu() { return systemMenu_; }
   WindowPeer* Peer() const { return peer_.get(); }
   // Whether the window is shown, as the model knows it (the face keeps it in step).
   bool Shown() const { return visible_; }
@@ -85,7 +85,7 @@ class Form {
   bool visible_ = false;
   std::string caption_;
   std::int32_t hWnd_ = 0;
-  forms::SystemMenu systemMenu_;
+  runtime::SystemMenu systemMenu_;
   std::vector<std::unique_ptr<Control>> controls_;
   std::unique_ptr<WindowPeer> peer_;
 };
@@ -101,4 +101,4 @@ C& Form::Get(std::string_view name) const {
   return *typed;
 }
 
-}  // namespace forms
+}  // namespace runtime

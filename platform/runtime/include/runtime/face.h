@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "forms/types.h"
+#include "runtime/types.h"
 
-namespace forms {
+namespace runtime {
 
 class Form;
 class MenuItem;
@@ -100,4 +100,4 @@ class Face {
   virtual void Run() = 0;
 };
 
-}  // namespace forms
+}  // namespace runtime

@@ -1,12 +1,12 @@
 // Number-to-text and integer conversions as the runtime performs them.
-#include "forms/convert.h"
+#include "runtime/convert.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "forms/runtime.h"
+#include "runtime/runtime.h"
 
-namespace forms {
+namespace runtime {
 
 std::string CStr(float value) {
   if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e7f) {
@@ -44,4 +44,4 @@ std::string Right(const std::string& text, int n) {
   return text.substr(text.size() - count);
 }
 
-}  // namespace forms
+}  // namespace runtime

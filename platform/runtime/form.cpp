@@ -1,11 +1,11 @@
 // Form instances: loading from the layout, showing, hiding and unloading.
-#include "forms/form.h"
+#include "runtime/form.h"
 
 #include <algorithm>
 
-#include "forms/runtime.h"
+#include "runtime/runtime.h"
 
-namespace forms {
+namespace runtime {
 
 bool SystemMenu::HasClose() const {
   return exists && std::find(items.begin(), items.end(), "Close") != items.end();
@@ -70,7 +70,7 @@ void Form::Load() {
   visible_ = false;
   hWnd_ = runtime_.NewHandle();
   caption_ = layout_.caption;
-  systemMenu_ = layout_.controlBox ? forms::SystemMenu::Standard() : forms::SystemMenu{false, {}};
+  systemMenu_ = layout_.controlBox ? runtime::SystemMenu::Standard() : runtime::SystemMenu{false, {}};
   CreateControls();
   Bind();
   peer_ = runtime_.face().CreateWindow(*this);
@@ -154,4 +154,4 @@ void Form::PopupMenu(MenuItem& menu) {
   }
 }
 
-}  // namespace forms
+}  // namespace runtime

@@ -1,8 +1,8 @@
 // The window system's calls, answered from the runtime's windows and, for windows of other
 // running copies, by the face.
-#include "forms/user32.h"
+#include "runtime/emulated/user32.h"
 
-#include "forms/runtime.h"
+#include "runtime/runtime.h"
 
 namespace user32 {
 
@@ -11,12 +11,12 @@ namespace {
 // A window's system menu has a handle of its own, derived from the window's.
 constexpr HMENU kMenuHandleBit = 0x40000000;
 
-forms::Form* LocalWindow(HWND hWnd) {
+runtime::Form* LocalWindow(HWND hWnd) {
   if (hWnd == 0) return nullptr;
-  return forms::Runtime::Current().FormByHandle(hWnd);
+  return runtime::Runtime::Current().FormByHandle(hWnd);
 }
 
-forms::Form* MenuOwner(HMENU hMenu) {
+runtime::Form* MenuOwner(HMENU hMenu) {
   if ((hMenu & kMenuHandleBit) == 0) return nullptr;
   return LocalWindow(hMenu & ~kMenuHandleBit);
 }
@@ -24,10 +24,10 @@ forms::Form* MenuOwner(HMENU hMenu) {
 }  // namespace
 
 HMENU GetSystemMenu(HWND hWnd, BOOL bRevert) {
-  forms::Form* form = LocalWindow(hWnd);
+  runtime::Form* form = LocalWindow(hWnd);
   if (form == nullptr || !form->SysMenu().exists) return 0;
   if (bRevert != 0) {
-    form->SysMenu() = forms::SystemMenu::Standard();
+    form->SysMenu() = runtime::SystemMenu::Standard();
     if (form->Peer() != nullptr) form->Peer()->SystemMenuChanged();
     return 0;
   }
@@ -35,13 +35,13 @@ HMENU GetSystemMenu(HWND hWnd, BOOL bRevert) {
 }
 
 int GetMenuItemCount(HMENU hMenu) {
-  forms::Form* form = MenuOwner(hMenu);
+  runtime::Form* form = MenuOwner(hMenu);
   if (form == nullptr) return -1;
   return static_cast<int>(form->SysMenu().items.size());
 }
 
 BOOL RemoveMenu(HMENU hMenu, int nPosition, std::uint32_t wFlags) {
-  forms::Form* form = MenuOwner(hMenu);
+  runtime::Form* form = MenuOwner(hMenu);
   if (form == nullptr || (wFlags & MF_BYPOSITION) == 0) return 0;
   auto& items = form->SysMenu().items;
   if (nPosition < 0 || nPosition >= static_cast<int>(items.size())) return 0;
@@ -52,7 +52,7 @@ BOOL RemoveMenu(HMENU hMenu, int nPosition, std::uint32_t wFlags) {
 }
 
 BOOL DrawMenuBar(HWND hWnd) {
-  forms::Form* form = LocalWindow(hWnd);
+  runtime::Form* form = LocalWindow(hWnd);
   if (form == nullptr || form->Peer() == nullptr) return 0;
   form->Peer()->SystemMenuChanged();
   return 1;
@@ -60,7 +60,7 @@ BOOL DrawMenuBar(HWND hWnd) {
 
 BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int /*x*/, int /*y*/, int /*cx*/, int /*cy*/,
                   std::uint32_t wFlags) {
-  forms::Form* form = LocalWindow(hWnd);
+  runtime::Form* form = LocalWindow(hWnd);
   if (form == nullptr || form->Peer() == nullptr) return 0;
   bool show = (wFlags & SWP_SHOWWINDOW) != 0;
   bool withoutActivating = (wFlags & SWP_NOACTIVATE) != 0;
@@ -77,30 +77,30 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int /*x*/, int /*y*/, int /*c
 }
 
 HWND FindWindowA(const std::string& lpClassName, const std::string& lpWindowName) {
-  return forms::Runtime::Current().face().FindWindow(lpClassName, lpWindowName);
+  return runtime::Runtime::Current().face().FindWindow(lpClassName, lpWindowName);
 }
 
 HWND GetWindow(HWND hWnd, std::uint32_t wCmd) {
   if (hWnd == 0 || wCmd != GW_HWNDPREV) return 0;
-  return forms::Runtime::Current().face().MainWindowOf(hWnd);
+  return runtime::Runtime::Current().face().MainWindowOf(hWnd);
 }
 
 BOOL OpenIcon(HWND hWnd) {
   if (hWnd == 0) return 0;
-  if (forms::Form* form = LocalWindow(hWnd); form != nullptr && form->Peer() != nullptr) {
+  if (runtime::Form* form = LocalWindow(hWnd); form != nullptr && form->Peer() != nullptr) {
     form->Peer()->Restore();
     return 1;
   }
-  return forms::Runtime::Current().face().RestoreRemote(hWnd) ? 1 : 0;
+  return runtime::Runtime::Current().face().RestoreRemote(hWnd) ? 1 : 0;
 }
 
 BOOL SetForegroundWindow(HWND hWnd) {
   if (hWnd == 0) return 0;
-  if (forms::Form* form = LocalWindow(hWnd); form != nullptr && form->Peer() != nullptr) {
+  if (runtime::Form* form = LocalWindow(hWnd); form != nullptr && form->Peer() != nullptr) {
     form->Peer()->Present();
     return 1;
   }
-  return forms::Runtime::Current().face().ForegroundRemote(hWnd) ? 1 : 0;
+  return runtime::Runtime::Current().face().ForegroundRemote(hWnd) ? 1 : 0;
 }
 
 }  // namespace user32

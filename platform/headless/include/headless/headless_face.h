@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "forms/face.h"
-#include "forms/runtime.h"
+#include "runtime/face.h"
+#include "runtime/runtime.h"
 
 namespace headless {
 
@@ -41,14 +41,14 @@ struct PeerCopy {
   int foregrounds = 0;
 };
 
-class HeadlessFace : public forms::Face {
+class HeadlessFace : public runtime::Face {
  public:
   HeadlessFace();
   ~HeadlessFace() override;
 
   // --- set-up by the test
   void SetScreen(int widthPixels, int heightPixels, float twipsPerPixel = 15.0f);
-  void SetScreenMetrics(forms::ScreenMetrics metrics) { screen_ = metrics; }
+  void SetScreenMetrics(runtime::ScreenMetrics metrics) { screen_ = metrics; }
   void SetAppPath(std::string path) { appPath_ = std::move(path); }
   void SetPrevInstance(bool value) { prevInstance_ = value; }
   // Another copy of the program that FindWindow can find.
@@ -68,11 +68,11 @@ class HeadlessFace : public forms::Face {
   bool shellWorks = true;
 
   // --- the clock
-  forms::TimePoint Now() override { return now_; }
+  runtime::TimePoint Now() override { return now_; }
   // Moves the clock forward, running every timer tick that falls due on the way, in due order.
-  void Advance(forms::Millis span);
+  void Advance(runtime::Millis span);
   // Moves the clock forward without running anything, as a handler that holds the thread does.
-  void Stall(forms::Millis span) { now_ += span; }
+  void Stall(runtime::Millis span) { now_ += span; }
   std::chrono::milliseconds Elapsed() const;
 
   // --- message boxes
@@ -82,10 +82,10 @@ class HeadlessFace : public forms::Face {
   const std::vector<MessageBoxRecord>& MessageBoxes() const { return boxes_; }
   int OpenMessageBoxes() const;
   // Closes the open boxes that belong to a window being unloaded.
-  void CloseBoxesOf(const forms::Form& form);
+  void CloseBoxesOf(const runtime::Form& form);
 
   // --- popup menus: picks the item to choose (by name), or "" to dismiss.
-  std::function<std::string(forms::Form&, forms::MenuItem&)> onPopupMenu;
+  std::function<std::string(runtime::Form&, runtime::MenuItem&)> onPopupMenu;
   // The captions and states of the items of the last popup, as "VelvetDen", "-", "(Dual Login)"
   // for a greyed item.
   const std::vector<std::string>& LastPopup() const { return lastPopup_; }
@@ -97,21 +97,21 @@ class HeadlessFace : public forms::Face {
   const std::vector<std::string>& Journal() const { return journal_; }
   void ClearJournal() { journal_.clear(); }
   bool EndCalled() const { return ended_; }
-  WindowState& Window(const forms::Form& form);
+  WindowState& Window(const runtime::Form& form);
   // The web view of a control; the test sets what it reports.
-  HeadlessWebView& View(forms::Form& form, const std::string& control);
+  HeadlessWebView& View(runtime::Form& form, const std::string& control);
   // A stable label for a loaded window: "browser#1" for the first loaded instance, and so on.
-  std::string Label(const forms::Form& form) const;
+  std::string Label(const runtime::Form& form) const;
   void Log(std::string line) { journal_.push_back(std::move(line)); }
   bool TakeFailure(const std::string& operation);
 
-  // --- forms::Face
-  void Attach(forms::Runtime& runtime) override { runtime_ = &runtime; }
-  void NextDueChanged(std::optional<forms::TimePoint>) override {}
-  std::unique_ptr<forms::WindowPeer> CreateWindow(forms::Form& form) override;
+  // --- runtime::Face
+  void Attach(runtime::Runtime& runtime) override { runtime_ = &runtime; }
+  void NextDueChanged(std::optional<runtime::TimePoint>) override {}
+  std::unique_ptr<runtime::WindowPeer> CreateWindow(runtime::Form& form) override;
   void MessageBox(const std::string& caption, const std::string& text) override;
-  forms::MenuItem* PopupMenu(forms::Form& form, forms::MenuItem& menu) override;
-  forms::ScreenMetrics Screen() override { return screen_; }
+  runtime::MenuItem* PopupMenu(runtime::Form& form, runtime::MenuItem& menu) override;
+  runtime::ScreenMetrics Screen() override { return screen_; }
   std::string AppPath() override { return appPath_; }
   bool PrevInstance() override { return prevInstance_; }
   void AppTitleChanged(const std::string& title) override;
@@ -126,15 +126,15 @@ class HeadlessFace : public forms::Face {
   void Run() override {}
 
  private:
-  forms::Runtime* runtime_ = nullptr;
-  forms::TimePoint start_;
-  forms::TimePoint now_;
-  forms::ScreenMetrics screen_;
+  runtime::Runtime* runtime_ = nullptr;
+  runtime::TimePoint start_;
+  runtime::TimePoint now_;
+  runtime::ScreenMetrics screen_;
   std::string appPath_ = "/opt/velvetden";
   bool prevInstance_ = false;
   bool ended_ = false;
   struct OpenBox {
-    const forms::Form* owner;
+    const runtime::Form* owner;
     bool open;
   };
   std::vector<OpenBox> openBoxes_;
@@ -144,15 +144,15 @@ class HeadlessFace : public forms::Face {
   std::vector<std::string> journal_;
   std::vector<std::string> failures_;
   std::vector<std::unique_ptr<PeerCopy>> peers_;
-  std::map<const forms::Form*, WindowState> windows_;
-  std::map<const forms::Form*, int> labels_;
+  std::map<const runtime::Form*, WindowState> windows_;
+  std::map<const runtime::Form*, int> labels_;
   std::map<std::string, int> labelCounts_;
 };
 
-class HeadlessWebView : public forms::WebViewPeer {
+class HeadlessWebView : public runtime::WebViewPeer {
  public:
-  HeadlessWebView(HeadlessFace& face, forms::WebBrowser& control, std::string owner);
-  void Changed(forms::Property) override {}
+  HeadlessWebView(HeadlessFace& face, runtime::WebBrowser& control, std::string owner);
+  void Changed(runtime::Property) override {}
   void Navigate(const std::string& address) override;
   std::string LocationURL() override;
 
@@ -164,7 +164,7 @@ class HeadlessWebView : public forms::WebViewPeer {
 
  private:
   HeadlessFace& face_;
-  forms::WebBrowser& control_;
+  runtime::WebBrowser& control_;
   std::string owner_;
   std::string location_ = "about:blank";  // a view that has loaded nothing shows a blank page
   std::vector<std::string> requests_;
@@ -173,19 +173,19 @@ class HeadlessWebView : public forms::WebViewPeer {
 // A test's hands: acts on forms and controls by name, the way a user does.
 class User {
  public:
-  User(forms::Runtime& runtime, HeadlessFace& face) : runtime_(runtime), face_(face) {}
+  User(runtime::Runtime& runtime, HeadlessFace& face) : runtime_(runtime), face_(face) {}
   // The n-th loaded instance of a class (0: the first).
-  forms::Form& Window(const std::string& className, std::size_t index = 0);
-  forms::Control& Find(forms::Form& form, const std::string& control);
-  void Click(forms::Form& form, const std::string& control);
-  void MouseUp(forms::Form& form, const std::string& control, int button, int shift = 0);
-  void MouseMove(forms::Form& form, const std::string& control);
-  void Select(forms::Form& form, const std::string& combo, const std::string& entry);
+  runtime::Form& Window(const std::string& className, std::size_t index = 0);
+  runtime::Control& Find(runtime::Form& form, const std::string& control);
+  void Click(runtime::Form& form, const std::string& control);
+  void MouseUp(runtime::Form& form, const std::string& control, int button, int shift = 0);
+  void MouseMove(runtime::Form& form, const std::string& control);
+  void Select(runtime::Form& form, const std::string& combo, const std::string& entry);
   // Right-clicks a control and chooses a menu item by caption.
-  void ChooseFromPopup(forms::Form& form, const std::string& control, const std::string& caption);
+  void ChooseFromPopup(runtime::Form& form, const std::string& control, const std::string& caption);
 
  private:
-  forms::Runtime& runtime_;
+  runtime::Runtime& runtime_;
   HeadlessFace& face_;
 };
 

@@ -1,10 +1,10 @@
 // Controls: property storage, change notification and event raising.
-#include "forms/controls.h"
+#include "runtime/controls.h"
 
-#include "forms/form.h"
-#include "forms/runtime.h"
+#include "runtime/form.h"
+#include "runtime/runtime.h"
 
-namespace forms {
+namespace runtime {
 
 Control::Control(Form& form, const ControlSpec& spec)
     : form_(form),
@@ -127,4 +127,4 @@ std::vector<MenuItem*> MenuItem::Items() const {
   return items;
 }
 
-}  // namespace forms
+}  // namespace runtime

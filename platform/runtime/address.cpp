@@ -1,9 +1,9 @@
 // Turning what handlers navigate to into addresses a web engine loads.
-#include "forms/address.h"
+#include "runtime/address.h"
 
 #include <cctype>
 
-namespace forms {
+namespace runtime {
 
 bool HasScheme(const std::string& address) {
   // scheme = ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ) ":" ; a one-letter scheme would be a
@@ -39,4 +39,4 @@ std::string ToEngineAddress(const std::string& address) {
   return uri;
 }
 
-}  // namespace forms
+}  // namespace runtime

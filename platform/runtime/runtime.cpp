@@ -1,10 +1,10 @@
 // The runtime's core: handler dispatch, run-time errors, timers, instances and the end.
-#include "forms/runtime.h"
+#include "runtime/runtime.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-namespace forms {
+namespace runtime {
 
 namespace {
 Runtime* current = nullptr;
@@ -221,4 +221,4 @@ void ThunRTMain(Face& face, const Project& project) {
   std::exit(0);
 }
 
-}  // namespace forms
+}  // namespace runtime

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "forms/types.h"
+#include "runtime/types.h"
 
-namespace forms {
+namespace runtime {
 
 // One control as created. Rows are listed in stacking order within their container, the first
 // on top; labels and pictures are drawn on their container's surface, below its other controls.
@@ -57,4 +57,4 @@ struct FormLayout {
   std::vector<ControlSpec> controls;
 };
 
-}  // namespace forms
+}  // namespace runtime
