@@ -6,7 +6,7 @@
 
 #include "browser/browser.h"
 #include "forms/project.h"
-#include "headless/headless_face.h"
+#include "headless/user.h"
 
 namespace testing_support {
 
