@@ -9,7 +9,7 @@
 int main() {
   try {
     desktop::DesktopFace face;
-    runtime::ThunRTMain(face, velvetden::MakeProject());
+    runtime::ThunRTMain(face.Faces(), velvetden::MakeProject());
   } catch (const std::exception& error) {
     std::fprintf(stderr, "velvetden: %s\n", error.what());
     return 1;

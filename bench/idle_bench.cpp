@@ -239,7 +239,7 @@ int Median(std::vector<double> values, double& max) {
 int RunOne(const Options& options) {
   desktop::DesktopFace face{std::chrono::milliseconds(options.run)};
   runtime::Project project = velvetden::MakeProject();
-  runtime::Runtime runtime(face, project.title);
+  runtime::Runtime runtime(face.Faces(), project.title);
   runtime.Start(project.startup);
   auto& browser = velvetden::Browser::Main(runtime);
   auto* view = WEBKIT_WEB_VIEW(face.InnerWidget(*browser.chat));

@@ -114,16 +114,15 @@ gboolean DispatchTimers(GSource* source, GSourceFunc, gpointer) {
     g_source_set_ready_time(source, -1);
     ++state->wakeups;
     if (state->runtime == nullptr) return G_SOURCE_CONTINUE;
-    runtime::TimePoint now = runtime::Clock::now();
+    runtime::TimePoint now = runtime::SteadyClock::now();
     timing.prompt = false;
     timing.lastWake = now;
     timing.tickTime = now;
-    while (state->runtime->RunNextDue(now)) {
-    }
+    std::optional<runtime::TimePoint> next = state->runtime->RunDueTicks();
     // A tick that opened a message box ran wake-ups of its own meanwhile: whichever wake-up ends
     // first lets the clock run on again.
     timing.tickTime.reset();
-    ArmTimers(source, state->runtime->scheduler().NextDue());
+    ArmTimers(source, next);
     return G_SOURCE_CONTINUE;
   });
 }
@@ -233,7 +232,7 @@ DesktopFace::DesktopFace(std::chrono::milliseconds timerSpacing) {
   state_->web.onAddressChanged = [state, timing] {
     if (state->runtime == nullptr || state->timers == nullptr) return;
     timing->prompt = true;
-    ArmTimers(state->timers, state->runtime->scheduler().NextDue());
+    ArmTimers(state->timers, state->runtime->NextDue());
   };
 }
 
@@ -250,10 +249,10 @@ void DesktopFace::Attach(runtime::Runtime& runtime) {
 }
 
 runtime::TimePoint DesktopFace::Now() {
-  return TimingOf(state_->timers).tickTime.value_or(runtime::Clock::now());
+  return TimingOf(state_->timers).tickTime.value_or(runtime::SteadyClock::now());
 }
 
-void DesktopFace::NextDueChanged(std::optional<runtime::TimePoint> due) {
+void DesktopFace::WakeAt(std::optional<runtime::TimePoint> due) {
   ArmTimers(state_->timers, due);
 }
 

@@ -8,11 +8,11 @@
 
 namespace desktop {
 
-bool DesktopFace::PrevInstance() {
-  return state_->instances.Start(state_->Runtime().App().Title());
+bool DesktopFace::Start(const std::string& appWindowClass, const std::string& title) {
+  return state_->instances.Start(appWindowClass, title);
 }
 
-void DesktopFace::AppTitleChanged(const std::string& title) { state_->instances.SetTitle(title); }
+void DesktopFace::TitleChanged(const std::string& title) { state_->instances.SetTitle(title); }
 
 std::int32_t DesktopFace::FindWindow(const std::string& className, const std::string& title) {
   // This copy's own application window is never the running copy that the search looks for: a
@@ -25,9 +25,9 @@ std::int32_t DesktopFace::MainWindowOf(std::int32_t appWindow) {
   return state_->instances.MainWindowOf(appWindow);
 }
 
-bool DesktopFace::RestoreRemote(std::int32_t hWnd) { return state_->instances.Restore(hWnd); }
+bool DesktopFace::Restore(std::int32_t hWnd) { return state_->instances.Restore(hWnd); }
 
-bool DesktopFace::ForegroundRemote(std::int32_t hWnd) {
+bool DesktopFace::Foreground(std::int32_t hWnd) {
   const char* startup = std::getenv("DESKTOP_STARTUP_ID");
   return state_->instances.Present(
       hWnd, linux_platform::StartupTimestamp(startup != nullptr ? startup : ""));

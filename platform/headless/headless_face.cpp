@@ -106,10 +106,10 @@ bool HeadlessFace::TakeFailure(const std::string& operation) {
 void HeadlessFace::Advance(runtime::Millis span) {
   runtime::TimePoint target = now_ + span;
   while (runtime_ != nullptr && !ended_) {
-    auto due = runtime_->scheduler().NextDue();
+    auto due = runtime_->NextDue();
     if (!due || *due > target) break;
     if (*due > now_) now_ = *due;
-    runtime_->RunNextDue(now_);
+    runtime_->RunDueTicks();
   }
   if (target > now_) now_ = target;
 }
@@ -190,7 +190,12 @@ runtime::MenuItem* HeadlessFace::PopupMenu(runtime::Form& form, runtime::MenuIte
   return nullptr;
 }
 
-void HeadlessFace::AppTitleChanged(const std::string& title) { Log("title " + title); }
+bool HeadlessFace::Start(const std::string& /*appWindowClass*/, const std::string& title) {
+  TitleChanged(title);
+  return prevInstance_;
+}
+
+void HeadlessFace::TitleChanged(const std::string& title) { Log("title " + title); }
 
 std::int32_t HeadlessFace::FindWindow(const std::string& className, const std::string& title) {
   Log("find " + className + "|" + title);
@@ -207,7 +212,7 @@ std::int32_t HeadlessFace::MainWindowOf(std::int32_t appWindow) {
   return 0;
 }
 
-bool HeadlessFace::RestoreRemote(std::int32_t hWnd) {
+bool HeadlessFace::Restore(std::int32_t hWnd) {
   for (const auto& peer : peers_) {
     if (peer->mainWindow == hWnd) {
       ++peer->restores;
@@ -218,7 +223,7 @@ bool HeadlessFace::RestoreRemote(std::int32_t hWnd) {
   return false;
 }
 
-bool HeadlessFace::ForegroundRemote(std::int32_t hWnd) {
+bool HeadlessFace::Foreground(std::int32_t hWnd) {
   for (const auto& peer : peers_) {
     if (peer->mainWindow == hWnd) {
       ++peer->foregrounds;
@@ -227,12 +232,6 @@ bool HeadlessFace::ForegroundRemote(std::int32_t hWnd) {
     }
   }
   return false;
-}
-
-std::optional<std::string> HeadlessFace::ClassesRootDefault(const std::string& subKey) {
-  auto it = classesRoot.find(subKey);
-  if (it == classesRoot.end()) return std::nullopt;
-  return it->second;
 }
 
 bool HeadlessFace::StartProgram(const std::string& path, const std::string& argument) {
@@ -244,10 +243,11 @@ bool HeadlessFace::StartProgram(const std::string& path, const std::string& argu
   return true;
 }
 
-bool HeadlessFace::Shell(const std::string& commandLine, int windowStyle) {
-  shellCommands.push_back(commandLine + "|" + std::to_string(windowStyle));
-  Log("shell " + commandLine);
-  return shellWorks;
+bool HeadlessFace::OpenInternetSettings() {
+  Log("settings");
+  if (!internetSettingsWork) return false;
+  ++internetSettingsOpened;
+  return true;
 }
 
 void HeadlessFace::End() {

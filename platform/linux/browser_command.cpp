@@ -222,28 +222,6 @@ std::optional<std::vector<std::string>> UnwrapFlatpak(const std::vector<std::str
   return std::nullopt;
 }
 
-// --- Quoting for the command text
-
-bool NeedsQuotes(const std::string& word) {
-  if (word.empty()) return true;
-  return std::any_of(word.begin(), word.end(), [](unsigned char c) {
-    return c <= ' ' || c == 0x7f ||
-           std::string_view("\"'\\$`<>~|&;*?#()").find(static_cast<char>(c)) !=
-               std::string_view::npos;
-  });
-}
-
-std::string QuoteArgument(const std::string& word) {
-  if (!NeedsQuotes(word)) return word;
-  std::string quoted = "\"";
-  for (char c : word) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
-    quoted += c;
-  }
-  quoted += '"';
-  return quoted;
-}
-
 // --- Desktop files
 
 bool IsDesktopId(const std::string& id) {
@@ -268,9 +246,10 @@ std::optional<std::string> FindDesktopFile(const std::string& dir, const std::st
   return std::nullopt;
 }
 
-// The command text of the desktop file that a desktop id names; nullopt when there is no such
-// file or it does not describe an application that can be started here.
-std::optional<std::string> CommandOfDesktopId(const std::string& id, const XdgLocations& where) {
+// The command of the desktop file that a desktop id names, as an argument vector; nullopt when
+// there is no such file or it does not describe an application that can be started here.
+std::optional<std::vector<std::string>> CommandOfDesktopId(const std::string& id,
+                                                           const XdgLocations& where) {
   if (!IsDesktopId(id)) return std::nullopt;
   std::vector<std::string> appDirs;
   if (IsAbsolute(where.dataHome)) appDirs.push_back(where.dataHome + "/applications");
@@ -296,9 +275,7 @@ std::optional<std::string> CommandOfDesktopId(const std::string& id, const XdgLo
   const FlatpakExportDirs exports{
       IsAbsolute(where.dataHome) ? where.dataHome + "/flatpak/exports/bin" : "",
       where.systemFlatpakExports};
-  words = UnwrapLauncher(std::move(*words), exports, IsExecutableFile);
-  if (!words) return std::nullopt;
-  return FormatCommandText(*words);
+  return UnwrapLauncher(std::move(*words), exports, IsExecutableFile);
 }
 
 // The mimeapps.list files in the order they are consulted.
@@ -418,21 +395,8 @@ std::optional<std::vector<std::string>> UnwrapLauncher(std::vector<std::string> 
   return argv;
 }
 
-std::optional<std::string> FormatCommandText(const std::vector<std::string>& argv) {
-  if (argv.empty() || argv.front().empty() || argv.front().find('"') != std::string::npos) {
-    return std::nullopt;
-  }
-  const std::string& program = argv.front();
-  std::string text = program.find(' ') != std::string::npos ? "\"" + program + "\"" : program;
-  for (std::size_t i = 1; i < argv.size(); ++i) {
-    text += ' ';
-    text += QuoteArgument(argv[i]);
-  }
-  return text;
-}
-
-std::optional<std::string> DefaultHandlerCommand(const std::string& mimeType,
-                                                 const XdgLocations& where) {
+std::optional<std::vector<std::string>> DefaultHandler(const std::string& mimeType,
+                                                       const XdgLocations& where) {
   constexpr const char* kDefaults = "Default Applications";
   std::vector<std::string> tried;
   for (const std::string& list : MimeappsLists(where)) {
@@ -453,8 +417,8 @@ std::optional<std::string> DefaultHandlerCommand(const std::string& mimeType,
   return std::nullopt;
 }
 
-std::optional<std::string> DefaultBrowserCommand() {
-  return DefaultHandlerCommand(kHttpScheme, XdgLocations::FromEnvironment());
+std::optional<std::vector<std::string>> DefaultBrowser() {
+  return DefaultHandler(kHttpScheme, XdgLocations::FromEnvironment());
 }
 
 }  // namespace linux_platform

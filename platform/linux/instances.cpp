@@ -515,7 +515,7 @@ bool InstanceRegistry::Listen(const std::string& stem) {
 bool InstanceRegistry::WriteOwnRecord() {
   std::string text =
       std::string(kRecordMagic) + " " + kRecordVersion + " " + std::to_string(getpid()) + " " +
-      std::to_string(slot_) + " " + std::to_string(startedAt_) + " " + Encode(kAppWindowClass) +
+      std::to_string(slot_) + " " + std::to_string(startedAt_) + " " + Encode(appWindowClass_) +
       " " + (title_.size() > kMaxTitleBytes ? std::string(kTooLong) : Encode(title_)) + "\n";
   const std::string path = folder_ + "/" + stem_ + kRecordSuffix;
   const std::string fresh = path + kNewSuffix;
@@ -531,9 +531,10 @@ bool InstanceRegistry::WriteOwnRecord() {
   return true;
 }
 
-bool InstanceRegistry::Start(const std::string& title) {
+bool InstanceRegistry::Start(const std::string& appWindowClass, const std::string& title) {
   if (started_) return prevInstance_;
   started_ = true;
+  appWindowClass_ = appWindowClass;
   title_ = title;
   if (!usable_) return false;
 
@@ -605,7 +606,7 @@ std::vector<PublishedWindow> InstanceRegistry::Windows() {
     own.stem = stem_;
     own.slot = slot_;
     own.startedAt = startedAt_;
-    own.window = {kAppWindowClass, title_, AppWindow(), MainWindow(), static_cast<long>(getpid())};
+    own.window = {appWindowClass_, title_, AppWindow(), MainWindow(), static_cast<long>(getpid())};
     records.push_back(own);
   }
   std::stable_sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
@@ -619,7 +620,7 @@ std::vector<PublishedWindow> InstanceRegistry::Windows() {
 std::int32_t InstanceRegistry::FindWindow(const std::string& className, const std::string& title,
                                           bool includeOwn) {
   if (!usable_) return 0;
-  const bool ownMatches = includeOwn && !stem_.empty() && className == kAppWindowClass &&
+  const bool ownMatches = includeOwn && !stem_.empty() && className == appWindowClass_ &&
                           title == title_ && title_.size() <= kMaxTitleBytes;
   const auto deadline = Clock::now() + kLookBudget;
   for (const Record& record : ReadRecords()) {

@@ -102,7 +102,7 @@ void ProgressBar::Value(float value) {
 Timer::Timer(Form& form, const ControlSpec& spec) : Control(form, spec), interval_(spec.interval) {}
 
 Timer::~Timer() {
-  if (armed) runtime().DisarmTimer(*this);
+  if (armed_) runtime().DisarmTimer(*this);
 }
 
 WebViewPeer* WebBrowser::View() const { return dynamic_cast<WebViewPeer*>(Peer()); }

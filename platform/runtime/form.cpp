@@ -73,7 +73,7 @@ void Form::Load() {
   systemMenu_ = layout_.controlBox ? runtime::SystemMenu::Standard() : runtime::SystemMenu{false, {}};
   CreateControls();
   Bind();
-  peer_ = runtime_.face().CreateWindow(*this);
+  peer_ = runtime_.faces().windows.CreateWindow(*this);
   runtime_.FormLoaded(*this);
   Form_Load();
   loading_ = false;
@@ -148,7 +148,7 @@ std::int32_t Form::hWnd() {
 
 void Form::PopupMenu(MenuItem& menu) {
   Load();
-  MenuItem* chosen = runtime_.face().PopupMenu(*this, menu);
+  MenuItem* chosen = runtime_.faces().windows.PopupMenu(*this, menu);
   if (chosen != nullptr && chosen->Enabled() && chosen->Visible() && !chosen->IsSeparator()) {
     chosen->RaiseClick();
   }

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "emulated/translations.h"
+#include "scheduler.h"
+
 namespace runtime {
 
 namespace {
@@ -28,21 +31,22 @@ int TickLag::MedianMillis() const {
 
 void AppObject::Title(const std::string& value) {
   title_ = value;
-  runtime_.face().AppTitleChanged(value);
+  runtime_.faces().copies.TitleChanged(value);
 }
 
-std::string AppObject::Path() const { return runtime_.face().AppPath(); }
+std::string AppObject::Path() const { return runtime_.faces().desktop.AppPath(); }
 
-float ScreenObject::Width() const { return runtime_.face().Screen().widthTwips; }
-float ScreenObject::Height() const { return runtime_.face().Screen().heightTwips; }
+float ScreenObject::Width() const { return runtime_.faces().windows.Screen().widthTwips; }
+float ScreenObject::Height() const { return runtime_.faces().windows.Screen().heightTwips; }
 
-float ScreenObject::TwipsPerPixelX() const { return runtime_.face().Screen().twipsPerPixelX; }
-float ScreenObject::TwipsPerPixelY() const { return runtime_.face().Screen().twipsPerPixelY; }
+float ScreenObject::TwipsPerPixelX() const { return runtime_.faces().windows.Screen().twipsPerPixelX; }
+float ScreenObject::TwipsPerPixelY() const { return runtime_.faces().windows.Screen().twipsPerPixelY; }
 
-Runtime::Runtime(Face& face, std::string title) : face_(face), app_(*this), screen_(*this) {
+Runtime::Runtime(const Faces& faces, std::string title)
+    : faces_(faces), app_(*this), screen_(*this), scheduler_(std::make_unique<Scheduler>()) {
   app_.title_ = std::move(title);
   current = this;
-  face_.Attach(*this);
+  faces_.loop.Attach(*this);
 }
 
 Runtime::~Runtime() {
@@ -74,26 +78,28 @@ Form* Runtime::FormByHandle(std::int32_t hWnd) const {
   return nullptr;
 }
 
-void Runtime::MsgBox(const std::string& prompt) { face_.MessageBox(app_.Title(), prompt); }
+void Runtime::MsgBox(const std::string& prompt) { faces_.windows.MessageBox(app_.Title(), prompt); }
 
 double Runtime::Shell(const std::string& commandLine, int windowStyle) {
-  if (!face_.Shell(commandLine, windowStyle)) throw RuntimeError(53, "File not found");
+  if (!emulated::StartCommandLine(faces_.desktop, commandLine, windowStyle)) {
+    throw RuntimeError(53, "File not found");
+  }
   return ++shellTasks_;
 }
 
 void Runtime::End() {
   ended_ = true;
-  auto before = scheduler_.NextDue();
-  while (scheduler_.PopDue(TimePoint::max()) != nullptr) {
+  auto before = scheduler_->NextDue();
+  while (scheduler_->PopDue(TimePoint::max()) != nullptr) {
   }
   NotifyNextDue(before);
-  face_.End();
+  faces_.loop.End();
   std::abort();  // a face's End does not return
 }
 
 void Runtime::Fail(const RuntimeError& error) {
   failing_ = true;
-  face_.MessageBox(app_.Title(), error.Message());
+  faces_.windows.MessageBox(app_.Title(), error.Message());
   End();
 }
 
@@ -131,48 +137,59 @@ void Runtime::Collect() {
 }
 
 void Runtime::Start(const std::function<Form&(Runtime&)>& startup) {
-  app_.prevInstance_ = face_.PrevInstance();
-  face_.AppTitleChanged(app_.title_);
+  app_.prevInstance_ = faces_.copies.Start(kAppWindowClass, app_.title_);
   Form& form = startup(*this);
   Dispatch([&] { form.Load(); }, &form);
 }
 
 void Runtime::NotifyNextDue(std::optional<TimePoint> before) {
-  auto after = scheduler_.NextDue();
-  if (after != before) face_.NextDueChanged(after);
+  auto after = scheduler_->NextDue();
+  if (after != before) faces_.clock.WakeAt(after);
+}
+
+std::optional<TimePoint> Runtime::NextDue() const { return scheduler_->NextDue(); }
+
+std::size_t Runtime::ArmedTimers() const { return scheduler_->Size(); }
+
+std::optional<TimePoint> Runtime::RunDueTicks() {
+  // The clock is read before every tick: a tick that held the thread (a message box, say) lets
+  // the ticks that fell due meanwhile run in the same turn.
+  while (RunNextDue(faces_.clock.Now())) {
+  }
+  return scheduler_->NextDue();
 }
 
 void Runtime::ArmTimer(Timer& timer) {
-  auto before = scheduler_.NextDue();
-  scheduler_.Arm(timer, face_.Now() + Millis(timer.Interval()));
+  auto before = scheduler_->NextDue();
+  scheduler_->Arm(timer, faces_.clock.Now() + Millis(timer.Interval()));
   NotifyNextDue(before);
 }
 
 void Runtime::DisarmTimer(Timer& timer) {
-  if (!timer.armed) return;
-  auto before = scheduler_.NextDue();
-  scheduler_.Disarm(timer);
+  if (!timer.armed_) return;
+  auto before = scheduler_->NextDue();
+  scheduler_->Disarm(timer);
   NotifyNextDue(before);
 }
 
 void Runtime::TimerChanged(Timer& timer) {
   Form& form = timer.Parent();
   bool ticks = timer.Enabled() && static_cast<bool>(timer.OnTimer) && timer.Interval() > 0 &&
-               form.IsLoaded() && !form.IsLoading() && !timer.running && !ended_;
-  if (ticks && !timer.armed) {
+               form.IsLoaded() && !form.IsLoading() && !timer.running_ && !ended_;
+  if (ticks && !timer.armed_) {
     ArmTimer(timer);
-  } else if (!ticks && timer.armed) {
+  } else if (!ticks && timer.armed_) {
     DisarmTimer(timer);
   }
 }
 
 bool Runtime::RunNextDue(TimePoint now) {
   if (ended_ || failing_) return false;
-  auto before = scheduler_.NextDue();
-  Timer* timer = scheduler_.PopDue(now);
+  auto before = scheduler_->NextDue();
+  Timer* timer = scheduler_->PopDue(now);
   NotifyNextDue(before);
   if (timer == nullptr) return false;
-  auto lateBy = std::chrono::duration_cast<std::chrono::microseconds>(now - timer->due).count();
+  auto lateBy = std::chrono::duration_cast<std::chrono::microseconds>(now - timer->due_).count();
   ++lag_.ticks;
   lag_.totalMicros += lateBy;
   lag_.maxMicros = std::max<std::int64_t>(lag_.maxMicros, lateBy);
@@ -181,14 +198,14 @@ bool Runtime::RunNextDue(TimePoint now) {
   // leaves the timer alive only until the outermost handler returns.
   Dispatch(
       [this, timer] {
-    timer->running = true;
+    timer->running_ = true;
     try {
       timer->OnTimer();
     } catch (...) {
-      timer->running = false;
+      timer->running_ = false;
       throw;
     }
-    timer->running = false;
+    timer->running_ = false;
     TimerChanged(*timer);
       },
       &timer->Parent());
@@ -214,10 +231,10 @@ void Runtime::FormUnloaded(Form& form, std::vector<std::unique_ptr<Control>> con
   if (loaded_.empty() && !ended_) End();
 }
 
-void ThunRTMain(Face& face, const Project& project) {
-  Runtime runtime(face, project.title);
+void ThunRTMain(const Faces& faces, const Project& project) {
+  Runtime runtime(faces, project.title);
   runtime.Start(project.startup);
-  face.Run();
+  faces.loop.Run();
   std::exit(0);
 }
 

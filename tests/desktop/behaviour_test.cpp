@@ -136,7 +136,7 @@ class Behaviour : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     site_ = new Site;
-    runtime_ = new runtime::Runtime(TheFace(), "VelvetDen");
+    runtime_ = new runtime::Runtime(TheFace().Faces(), "VelvetDen");
     runtime_->Start(velvetden::MakeProject().startup);
   }
   static void TearDownTestSuite() {

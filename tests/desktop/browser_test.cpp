@@ -38,7 +38,7 @@ std::string Title(GtkWidget* view) {
 class BrowserWindowTest : public ::testing::Test {
  protected:
   desktop::DesktopFace& face = TheFace();
-  runtime::Runtime runtime{face, "VelvetDen"};
+  runtime::Runtime runtime{face.Faces(), "VelvetDen"};
 
   GtkWidget* Client(const runtime::Form& form) {
     return gtk_bin_get_child(GTK_BIN(face.WindowWidget(form)));

@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   desktop::DesktopFace& face = desktop_test::TheFace();
-  runtime::Runtime runtime(face, "Cookie Probe");
+  runtime::Runtime runtime(face.Faces(), "Cookie Probe");
 
   Server state;
   SoupServer* server = soup_server_new(nullptr, nullptr);

@@ -73,7 +73,7 @@ runtime::FormLayout StackLayout() {
 class FaceTest : public ::testing::Test {
  protected:
   desktop::DesktopFace& face = TheFace();
-  runtime::Runtime runtime{face, "Face Test"};
+  runtime::Runtime runtime{face.Faces(), "Face Test"};
   std::vector<std::unique_ptr<TestForm>> forms_;  // destroyed before the runtime
   std::vector<std::string> log;
 

@@ -23,7 +23,7 @@ using std::chrono::seconds;
 // The chat window, started once with the real handlers and uncovered, for every test here.
 velvetden::Browser& ChatWindow() {
   static velvetden::Browser* browser = [] {
-    auto* runtime = new runtime::Runtime(TheFace(), "VelvetDen");  // lives as long as the face
+    auto* runtime = new runtime::Runtime(TheFace().Faces(), "VelvetDen");  // lives as long as the face
     runtime->Start(velvetden::MakeProject().startup);
     velvetden::Browser& main = velvetden::Browser::Main(*runtime);
     EXPECT_TRUE(WaitShown(TheFace().WindowWidget(main)));

@@ -8,6 +8,7 @@
 
 #include "linux/browser_command.h"
 #include "modules/OpenURLBas.h"
+#include "runtime/emulated/command_text.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Unwrapping leaves nothing to unwrap.
   Check(linux_platform::UnwrapLauncher(*once, exports, exists) == once);
 
-  const auto text = linux_platform::FormatCommandText(*once);
+  const auto text = runtime::emulated::FormatCommandText(*once);
   if (!text) {
     Check(once->front().find('"') != std::string::npos);
     return 0;

@@ -1,5 +1,5 @@
-// The default browser's command text: Exec splitting, unwrapping, quoting, and the lookup over a
-// fixture desktop's mimeapps.list and desktop files.
+// The default browser: Exec splitting, unwrapping, and the lookup over a fixture desktop's
+// mimeapps.list and desktop files, read back as the command text the registry gives.
 #include "linux/browser_command.h"
 
 #include <gtest/gtest.h>
@@ -8,10 +8,10 @@
 #include <set>
 
 #include "modules/OpenURLBas.h"
+#include "runtime/emulated/command_text.h"
 #include "support.h"
 
-using linux_platform::DefaultHandlerCommand;
-using linux_platform::FormatCommandText;
+using runtime::emulated::FormatCommandText;
 using linux_platform::SplitExec;
 using linux_platform::UnwrapLauncher;
 using linux_tests::ScopedEnv;
@@ -21,6 +21,12 @@ using linux_tests::WriteFile;
 namespace {
 
 using Words = std::vector<std::string>;
+
+// The default handler as the registry gives it to the launcher: a command text.
+std::optional<std::string> CommandText(std::optional<Words> argv) {
+  if (!argv) return std::nullopt;
+  return FormatCommandText(*argv);
+}
 
 TEST(SplitExec, SplitsWordsByTheDesktopEntryQuotingRules) {
   struct Case {
@@ -96,26 +102,6 @@ TEST(UnwrapLauncher, RemovesWrappersAndRefusesWhatCannotRunAsAnArgumentVector) {
   }
 }
 
-TEST(FormatCommandText, QuotesAProgramWithSpacesAndArgumentsThatNeedIt) {
-  struct Case {
-    Words argv;
-    std::optional<std::string> text;
-  };
-  const std::vector<Case> cases = {
-      {{"firefox-esr", "%u"}, "firefox-esr %u"},
-      {{"/opt/My Browser/browse", "--new-window", "%U"},
-       R"("/opt/My Browser/browse" --new-window %U)"},
-      {{"browse", "two words", "", R"(a"b$c\d)"}, R"(browse "two words" "" "a\"b\$c\\d")"},
-      {{"/opt/odd\\path/it's"}, "/opt/odd\\path/it's"},
-      {{"/opt/quote\"d/browse"}, std::nullopt},
-      {{""}, std::nullopt},
-      {{}, std::nullopt},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(FormatCommandText(c.argv), c.text) << testing::PrintToString(c.argv);
-  }
-}
-
 TEST(FormatCommandText, TheLauncherCutsOutTheProgramAndTheArgumentsSplitBack) {
   for (const Words& argv : std::vector<Words>{
            {"firefox", "%u"},
@@ -156,7 +142,7 @@ class FixtureDesktop : public testing::Test {
     return "[Default Applications]\nx-scheme-handler/http=" + ids + "\n";
   }
   std::optional<std::string> Command() {
-    return DefaultHandlerCommand("x-scheme-handler/http", where);
+    return CommandText(linux_platform::DefaultHandler("x-scheme-handler/http", where));
   }
 
   TempDir root{"velvet den-"};
@@ -334,7 +320,9 @@ TEST_F(FixtureDesktop, BuildsTheCommandTextOfTheDefaultEntry) {
         expected->replace(at, 6, caseRoot.path());
       }
     }
-    EXPECT_EQ(DefaultHandlerCommand("x-scheme-handler/http", where), expected) << c.name;
+    EXPECT_EQ(CommandText(linux_platform::DefaultHandler("x-scheme-handler/http", where)),
+              expected)
+        << c.name;
   }
 }
 
@@ -360,7 +348,7 @@ TEST_F(FixtureDesktop, TheProcessEnvironmentNamesTheLocations) {
   ScopedEnv dataDirs("XDG_DATA_DIRS",
                      "relative/ignored:" + (root / "share1") + ":" + (root / "share2"));
   ScopedEnv desktop("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
-  EXPECT_EQ(linux_platform::DefaultBrowserCommand(), "env-browser %u");
+  EXPECT_EQ(linux_platform::DefaultBrowser(), (Words{"env-browser", "%u"}));
 
   const auto env = linux_platform::XdgLocations::FromEnvironment();
   EXPECT_EQ(env.dataDirs, (std::vector<std::string>{root / "share1", root / "share2"}));

@@ -19,6 +19,9 @@
 
 namespace {
 
+// The class of the application window the program publishes.
+constexpr const char* kAppWindowClass = "ThunderRT6Main";
+
 void Say(const std::string& line) {
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);
@@ -61,12 +64,11 @@ int main(int argc, char** argv) {
     while (read(0, &byte, 1) == 1 && byte != '\n') {
     }
   }
-  const bool prev = registry.Start(title);
+  const bool prev = registry.Start(kAppWindowClass, title);
   Say(std::string("prev ") + (prev ? "1" : "0"));
   if (single && prev) {
     registry.SetTitle("unwanted instance");
-    const std::int32_t found =
-        registry.FindWindow(linux_platform::InstanceRegistry::kAppWindowClass, title);
+    const std::int32_t found = registry.FindWindow(kAppWindowClass, title);
     if (found != 0) {
       const std::int32_t running = registry.MainWindowOf(found);
       registry.Restore(running);

@@ -24,7 +24,7 @@ using linux_tests::WriteFile;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr const char* kClass = InstanceRegistry::kAppWindowClass;
+constexpr const char* kClass = "ThunderRT6Main";  // the class the program publishes
 constexpr uid_t kNobody = 65534;
 
 // A stand-in copy of the program in a process of its own; see instance_helper.cpp.
@@ -186,7 +186,7 @@ TEST_F(Instances, ALaterCopyFindsTheFirstAndAsksItToComeForward) {
   EXPECT_NE(main, app);
 
   InstanceRegistry second(folder);
-  EXPECT_TRUE(second.Start("VelvetDen"));
+  EXPECT_TRUE(second.Start(kClass, "VelvetDen"));
   second.SetTitle("unwanted instance");
   EXPECT_EQ(second.FindWindow(kClass, "VelvetDen"), app);
   EXPECT_EQ(second.FindWindow(kClass, "velvetden"), 0);
@@ -224,8 +224,8 @@ TEST_F(Instances, ALaterCopyFindsTheFirstAndAsksItToComeForward) {
 TEST_F(Instances, ThisCopysOwnWindowIsFoundAndServedInProcess) {
   InstanceRegistry copy(folder);
   EXPECT_EQ(copy.AppWindow(), 0);
-  EXPECT_FALSE(copy.Start("VelvetDen"));
-  EXPECT_FALSE(copy.Start("Another title")) << "a second start changes nothing";
+  EXPECT_FALSE(copy.Start(kClass, "VelvetDen"));
+  EXPECT_FALSE(copy.Start(kClass, "Another title")) << "a second start changes nothing";
   int restores = 0;
   std::uint32_t presented = 0;
   copy.onRestore = [&] { ++restores; };
@@ -428,8 +428,8 @@ TEST_F(Instances, CopiesInOneProcessTalkThroughAFolderWithALongPath) {
   ASSERT_TRUE(first.Usable());
   int restores = 0;
   first.onRestore = [&] { ++restores; };
-  EXPECT_FALSE(first.Start("VelvetDen"));
-  EXPECT_TRUE(second.Start("unwanted instance"));
+  EXPECT_FALSE(first.Start(kClass, "VelvetDen"));
+  EXPECT_TRUE(second.Start(kClass, "unwanted instance"));
   const std::int32_t found = second.FindWindow(kClass, "VelvetDen");
   ASSERT_EQ(found, first.AppWindow());
   ASSERT_TRUE(second.Restore(second.MainWindowOf(found)));
@@ -568,7 +568,7 @@ TEST_F(Instances, AnUnsafeFolderIsRefusedWithOneLine) {
     const std::string path = c.make(base.path());
     testing::internal::CaptureStderr();
     InstanceRegistry registry(path);
-    const bool prev = registry.Start("VelvetDen");
+    const bool prev = registry.Start(kClass, "VelvetDen");
     const std::int32_t found = registry.FindWindow(kClass, "VelvetDen");
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(registry.Usable()) << c.name;

@@ -11,7 +11,7 @@ using testing_support::Program;
 
 namespace {
 
-constexpr const char* kBrowserKey = "http\\shell\\open\\command";
+using Argv = std::vector<std::string>;
 
 TEST(CutExecutablePath, TakesTheQuotedPathOrTheTextBeforeTheFirstSpace) {
   struct Case {
@@ -48,30 +48,32 @@ void Open(Program& program, std::string url) {
 
 TEST(OpenURL, StartsTheDefaultBrowserWithTheAddressAsItStands) {
   struct Case {
-    std::string commandText;
+    std::optional<Argv> browser;  // the desktop's default web browser
     std::string url;
     std::string started;  // "" when nothing is started
   };
   const std::vector<Case> cases = {
-      {R"("C:\Apps\view.exe" -url "%1")", "http://example.org/chat",
+      {Argv{R"(C:\Apps\view.exe)", "-url", "%1"}, "http://example.org/chat",
        R"(C:\Apps\view.exe|http://example.org/chat)"},
-      {"firefox-esr %u", "http://example.org/a page with spaces",
+      {Argv{"firefox-esr", "%u"}, "http://example.org/a page with spaces",
        "firefox-esr|http://example.org/a page with spaces"},
-      {R"("/opt/My Browser/browse" %u)", "mailto:admin@example.org",
+      {Argv{"/opt/My Browser/browse", "%u"}, "mailto:admin@example.org",
        "/opt/My Browser/browse|mailto:admin@example.org"},
-      {"/usr/bin/firefox", R"(http://example.org/"quoted"?a=1&b=2)",
+      {Argv{"/usr/bin/firefox"}, R"(http://example.org/"quoted"?a=1&b=2)",
        R"(/usr/bin/firefox|http://example.org/"quoted"?a=1&b=2)"},
-      {"", "http://example.org/", ""},
-      {R"("unclosed -url %1)", "http://example.org/", ""},
+      // no command text can name these programs: the key reads as missing
+      {Argv{""}, "http://example.org/", ""},
+      {Argv{R"(/opt/un"closed)", "-url", "%1"}, "http://example.org/", ""},
   };
   for (const Case& c : cases) {
     Program program;
-    program.face.classesRoot[kBrowserKey] = c.commandText;
+    program.face.defaultBrowser = c.browser;
     Open(program, c.url);
     if (c.started.empty()) {
-      EXPECT_THAT(program.face.started, IsEmpty()) << c.commandText;
+      EXPECT_THAT(program.face.started, IsEmpty()) << testing::PrintToString(c.browser);
     } else {
-      EXPECT_THAT(program.face.started, ElementsAre(c.started)) << c.commandText;
+      EXPECT_THAT(program.face.started, ElementsAre(c.started))
+          << testing::PrintToString(c.browser);
     }
     EXPECT_FALSE(program.face.EndCalled());
   }
@@ -86,8 +88,8 @@ TEST(OpenURL, WithoutTheKeyNothingIsStarted) {
 
 TEST(OpenURL, AProgramThatCannotBeStartedIsIgnored) {
   Program program;
-  program.face.classesRoot[kBrowserKey] = R"(C:\Program Files\view.exe -nohome)";
-  program.face.missingPrograms = {R"(C:\Program)"};
+  program.face.defaultBrowser = Argv{"/opt/gone/view", "-nohome"};
+  program.face.missingPrograms = {"/opt/gone/view"};
   Open(program, "http://example.org/");
   EXPECT_THAT(program.face.started, IsEmpty());
   EXPECT_TRUE(program.face.MessageBoxes().empty());
@@ -96,11 +98,11 @@ TEST(OpenURL, AProgramThatCannotBeStartedIsIgnored) {
 
 TEST(OpenURL, ReadsTheRegistryOnEveryCall) {
   Program program;
-  program.face.classesRoot[kBrowserKey] = "firefox-esr %u";
+  program.face.defaultBrowser = Argv{"firefox-esr", "%u"};
   Open(program, "http://example.org/1");
-  program.face.classesRoot[kBrowserKey] = R"("/opt/Other Browser/run" %u)";
+  program.face.defaultBrowser = Argv{"/opt/Other Browser/run", "%u"};
   Open(program, "http://example.org/2");
-  program.face.classesRoot.erase(kBrowserKey);
+  program.face.defaultBrowser.reset();
   Open(program, "http://example.org/3");
   EXPECT_THAT(program.face.started, ElementsAre("firefox-esr|http://example.org/1",
                                                 "/opt/Other Browser/run|http://example.org/2"));

@@ -12,7 +12,7 @@ namespace testing_support {
 
 struct Program {
   headless::HeadlessFace face;
-  runtime::Runtime runtime{face, velvetden::MakeProject().title};
+  runtime::Runtime runtime{face.Faces(), velvetden::MakeProject().title};
   headless::User user{runtime, face};
 
   // Starts the program; returns false when it ended during start-up.

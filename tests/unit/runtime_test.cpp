@@ -61,7 +61,7 @@ class Ticker : public runtime::Form {
 
 struct Fixture {
   headless::HeadlessFace face;
-  runtime::Runtime runtime{face, "Ticker"};
+  runtime::Runtime runtime{face.Faces(), "Ticker"};
   runtime::FormLayout layout;
   std::unique_ptr<Ticker> form;
 
@@ -93,10 +93,10 @@ TEST(Timers, TickInDueOrderAtTheirIntervals) {
 TEST(Timers, ATimerWithoutHandlerOrDisabledIsNeverQueued) {
   Fixture f(200, false);
   f.Load();
-  EXPECT_EQ(f.runtime.scheduler().Size(), 1u);  // only "Slow": "Fast" is off, "Idle" unhandled
+  EXPECT_EQ(f.runtime.ArmedTimers(), 1u);  // only "Slow": "Fast" is off, "Idle" unhandled
   f.runtime.Dispatch([&] { f.form->slow->Enabled(false); });
-  EXPECT_EQ(f.runtime.scheduler().Size(), 0u);
-  EXPECT_FALSE(f.runtime.scheduler().NextDue().has_value());
+  EXPECT_EQ(f.runtime.ArmedTimers(), 0u);
+  EXPECT_FALSE(f.runtime.NextDue().has_value());
 }
 
 TEST(Timers, EnablingCountsTheIntervalFromThatMomentAndReEnablingChangesNothing) {
@@ -153,7 +153,7 @@ TEST(Timers, OtherTimersTickUnderAMessageBoxButTheOneThatOpenedItWaits) {
 
 TEST(Timers, UnloadingStopsAWindowsTimersEvenFromItsOwnHandler) {
   headless::HeadlessFace face;
-  runtime::Runtime runtime{face, "Ticker"};
+  runtime::Runtime runtime{face.Faces(), "Ticker"};
   runtime::FormLayout layout = TickerLayout(200, true);
   auto& first = runtime.New<Ticker>(layout, face);
   auto& second = runtime.New<Ticker>(layout, face);
@@ -165,7 +165,7 @@ TEST(Timers, UnloadingStopsAWindowsTimersEvenFromItsOwnHandler) {
   face.Advance(Millis(1000));
   EXPECT_EQ(first.ticks.size(), 7u);
   EXPECT_EQ(runtime.Loaded("ticker").size(), 1u);
-  EXPECT_EQ(runtime.scheduler().Size(), 2u);
+  EXPECT_EQ(runtime.ArmedTimers(), 2u);
 }
 
 TEST(Dispatch, ARunTimeErrorShowsTheMessageAndEndsTheProgram) {
@@ -205,12 +205,12 @@ TEST(Dispatch, EndStopsEveryHandlerAtOnce) {
   f.Load();
   EXPECT_FALSE(f.Advance(600));
   EXPECT_THAT(f.form->ticks, ElementsAre("fast@200", "fast@400", "slow@500"));
-  EXPECT_EQ(f.runtime.scheduler().Size(), 0u);
+  EXPECT_EQ(f.runtime.ArmedTimers(), 0u);
 }
 
 TEST(Instances, ADefaultInstanceLoadsOnUseAndAnUnloadedOneLoadsAfresh) {
   headless::HeadlessFace face;
-  runtime::Runtime runtime{face, "Ticker"};
+  runtime::Runtime runtime{face.Faces(), "Ticker"};
   runtime::FormLayout layout = TickerLayout(200, true);
   struct Keeper : runtime::Form {
     using runtime::Form::Form;

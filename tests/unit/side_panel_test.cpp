@@ -12,11 +12,9 @@ using testing_support::Program;
 
 namespace {
 
-constexpr const char* kBrowserKey = "http\\shell\\open\\command";
-
 // A program with a default browser, its chat uncovered so the side panel can be reached.
 void StartWithBrowser(Program& program) {
-  program.face.classesRoot[kBrowserKey] = "\"/usr/bin/web browser\" --new-window %u";
+  program.face.defaultBrowser = std::vector<std::string>{"/usr/bin/web browser", "--new-window", "%u"};
   ASSERT_TRUE(program.Start());
   program.user.ChooseFromPopup(program.Main(), "box", "VelvetDen");
 }
@@ -76,16 +74,14 @@ TEST(SidePanel, InternetPropertiesStartsTheSettingsEachTime) {
   StartWithBrowser(program);
   program.user.Click(program.Main(), "Command2");
   program.user.Click(program.Main(), "Command2");
-  EXPECT_THAT(program.face.shellCommands,
-              ElementsAre("rundll32.exe shell32.dll,Control_RunDLL inetcpl.cpl,,0|5",
-                          "rundll32.exe shell32.dll,Control_RunDLL inetcpl.cpl,,0|5"));
+  EXPECT_EQ(program.face.internetSettingsOpened, 2);
   EXPECT_THAT(program.face.MessageBoxes(), IsEmpty());
 }
 
 TEST(SidePanel, WithoutSettingsProgramTheClientSaysSoAndGoesOn) {
   Program program;
   StartWithBrowser(program);
-  program.face.shellWorks = false;
+  program.face.internetSettingsWork = false;
   program.user.Click(program.Main(), "Command2");
   ASSERT_EQ(program.face.MessageBoxes().size(), 1u);
   EXPECT_EQ(program.face.MessageBoxes()[0].text,

@@ -217,10 +217,10 @@ TEST(Clone, FromASecondWindowOpensAThirdThatUnloadsOnItsOwn) {
   EXPECT_TRUE(second.Timer12->Enabled());
   EXPECT_TRUE(program.Main().Timer12->Enabled());  // from its own click, still counting
 
-  std::size_t armed = program.runtime.scheduler().Size();
+  std::size_t armed = program.runtime.ArmedTimers();
   program.user.ChooseFromPopup(third, "box", "Unload Single Chat");
   EXPECT_EQ(program.runtime.Loaded("browser").size(), 2u);
-  EXPECT_LT(program.runtime.scheduler().Size(), armed);
+  EXPECT_LT(program.runtime.ArmedTimers(), armed);
   ASSERT_TRUE(program.Advance(7000));
   EXPECT_TRUE(program.Main().IsLoaded());
   EXPECT_TRUE(second.IsLoaded());

@@ -77,12 +77,12 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int /*x*/, int /*y*/, int /*c
 }
 
 HWND FindWindowA(const std::string& lpClassName, const std::string& lpWindowName) {
-  return runtime::Runtime::Current().face().FindWindow(lpClassName, lpWindowName);
+  return runtime::Runtime::Current().faces().copies.FindWindow(lpClassName, lpWindowName);
 }
 
 HWND GetWindow(HWND hWnd, std::uint32_t wCmd) {
   if (hWnd == 0 || wCmd != GW_HWNDPREV) return 0;
-  return runtime::Runtime::Current().face().MainWindowOf(hWnd);
+  return runtime::Runtime::Current().faces().copies.MainWindowOf(hWnd);
 }
 
 BOOL OpenIcon(HWND hWnd) {
@@ -91,7 +91,7 @@ BOOL OpenIcon(HWND hWnd) {
     form->Peer()->Restore();
     return 1;
   }
-  return runtime::Runtime::Current().face().RestoreRemote(hWnd) ? 1 : 0;
+  return runtime::Runtime::Current().faces().copies.Restore(hWnd) ? 1 : 0;
 }
 
 BOOL SetForegroundWindow(HWND hWnd) {
@@ -100,7 +100,7 @@ BOOL SetForegroundWindow(HWND hWnd) {
     form->Peer()->Present();
     return 1;
   }
-  return runtime::Runtime::Current().face().ForegroundRemote(hWnd) ? 1 : 0;
+  return runtime::Runtime::Current().faces().copies.Foreground(hWnd) ? 1 : 0;
 }
 
 }  // namespace user32

@@ -6,8 +6,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "runtime/face.h"
+#include "runtime/faces.h"
 
 struct _GtkWidget;
 
@@ -17,7 +18,11 @@ class Control;
 
 namespace desktop {
 
-class DesktopFace final : public runtime::Face {
+class DesktopFace final : public runtime::Clock,
+                          public runtime::WindowSystem,
+                          public runtime::RunningCopies,
+                          public runtime::DesktopServices,
+                          public runtime::EventLoop {
  public:
   // The least time between two timer wake-ups. Ticks of shorter timers are gathered into wake-ups
   // this far apart (they run late, never early); timers of this interval or more keep their
@@ -31,26 +36,33 @@ class DesktopFace final : public runtime::Face {
   DesktopFace(const DesktopFace&) = delete;
   DesktopFace& operator=(const DesktopFace&) = delete;
 
-  // --- runtime::Face
-  void Attach(runtime::Runtime& runtime) override;
+  // The face as the runtime holds it.
+  runtime::Faces Faces() { return runtime::FacesOf(*this); }
+
+  // --- runtime::Clock
   runtime::TimePoint Now() override;
-  void NextDueChanged(std::optional<runtime::TimePoint> due) override;
+  void WakeAt(std::optional<runtime::TimePoint> due) override;
+  // --- runtime::WindowSystem
   std::unique_ptr<runtime::WindowPeer> CreateWindow(runtime::Form& form) override;
   void MessageBox(const std::string& caption, const std::string& text) override;
   runtime::MenuItem* PopupMenu(runtime::Form& form, runtime::MenuItem& menu) override;
   runtime::ScreenMetrics Screen() override;
-  std::string AppPath() override;
-  bool PrevInstance() override;
-  void AppTitleChanged(const std::string& title) override;
+  // --- runtime::RunningCopies: the per-user registry of running copies
+  bool Start(const std::string& appWindowClass, const std::string& title) override;
+  void TitleChanged(const std::string& title) override;
   std::int32_t FindWindow(const std::string& className, const std::string& title) override;
   std::int32_t MainWindowOf(std::int32_t appWindow) override;
-  bool RestoreRemote(std::int32_t hWnd) override;
-  bool ForegroundRemote(std::int32_t hWnd) override;
-  std::optional<std::string> ClassesRootDefault(const std::string& subKey) override;
+  bool Restore(std::int32_t hWnd) override;
+  bool Foreground(std::int32_t hWnd) override;
+  // --- runtime::DesktopServices
+  std::string AppPath() override;
+  std::optional<std::vector<std::string>> DefaultWebBrowser() override;
   bool StartProgram(const std::string& path, const std::string& argument) override;
-  bool Shell(const std::string& commandLine, int windowStyle) override;
-  [[noreturn]] void End() override;
+  bool OpenInternetSettings() override;
+  // --- runtime::EventLoop
+  void Attach(runtime::Runtime& runtime) override;
   void Run() override;
+  [[noreturn]] void End() override;
 
   // --- for tests: the GtkWindow of a loaded form; the widget that stands for a control in its
   // container (a frame's panel, a label, or the box around any other widget); the widget inside

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/face.h"
+#include "runtime/faces.h"
 #include "runtime/runtime.h"
 
 namespace headless {
@@ -41,7 +41,11 @@ struct PeerCopy {
   int foregrounds = 0;
 };
 
-class HeadlessFace : public runtime::Face {
+class HeadlessFace : public runtime::Clock,
+                     public runtime::WindowSystem,
+                     public runtime::RunningCopies,
+                     public runtime::DesktopServices,
+                     public runtime::EventLoop {
  public:
   HeadlessFace();
   ~HeadlessFace() override;
@@ -57,18 +61,20 @@ class HeadlessFace : public runtime::Face {
   // run-time error.
   void FailNext(const std::string& operation) { failures_.push_back(operation); }
 
-  // The registry's classes-root keys and their default values; a key not here cannot be opened.
-  std::map<std::string, std::string> classesRoot;
+  // The desktop's default web browser as an argument vector; nullopt: the desktop names none.
+  std::optional<std::vector<std::string>> defaultBrowser;
   // Programs started with their argument, as "path|argument"; paths listed in `missingPrograms`
   // cannot be started.
   std::vector<std::string> started;
   std::vector<std::string> missingPrograms;
-  // Command lines given to Shell, as "command|style"; `shellWorks` false: nothing can be started.
-  std::vector<std::string> shellCommands;
-  bool shellWorks = true;
+  // How often the Internet settings were opened; `internetSettingsWork` false: there are none.
+  int internetSettingsOpened = 0;
+  bool internetSettingsWork = true;
+
+  // The face as the runtime holds it.
+  runtime::Faces Faces() { return runtime::FacesOf(*this); }
 
   // --- the clock
-  runtime::TimePoint Now() override { return now_; }
   // Moves the clock forward, running every timer tick that falls due on the way, in due order.
   void Advance(runtime::Millis span);
   // Moves the clock forward without running anything, as a handler that holds the thread does.
@@ -105,25 +111,30 @@ class HeadlessFace : public runtime::Face {
   void Log(std::string line) { journal_.push_back(std::move(line)); }
   bool TakeFailure(const std::string& operation);
 
-  // --- runtime::Face
-  void Attach(runtime::Runtime& runtime) override { runtime_ = &runtime; }
-  void NextDueChanged(std::optional<runtime::TimePoint>) override {}
+  // --- runtime::Clock: the time stands still until the test advances it.
+  runtime::TimePoint Now() override { return now_; }
+  void WakeAt(std::optional<runtime::TimePoint>) override {}
+  // --- runtime::WindowSystem
   std::unique_ptr<runtime::WindowPeer> CreateWindow(runtime::Form& form) override;
   void MessageBox(const std::string& caption, const std::string& text) override;
   runtime::MenuItem* PopupMenu(runtime::Form& form, runtime::MenuItem& menu) override;
   runtime::ScreenMetrics Screen() override { return screen_; }
-  std::string AppPath() override { return appPath_; }
-  bool PrevInstance() override { return prevInstance_; }
-  void AppTitleChanged(const std::string& title) override;
+  // --- runtime::RunningCopies: the copies that AddPeer made up.
+  bool Start(const std::string& appWindowClass, const std::string& title) override;
+  void TitleChanged(const std::string& title) override;
   std::int32_t FindWindow(const std::string& className, const std::string& title) override;
   std::int32_t MainWindowOf(std::int32_t appWindow) override;
-  bool RestoreRemote(std::int32_t hWnd) override;
-  bool ForegroundRemote(std::int32_t hWnd) override;
-  std::optional<std::string> ClassesRootDefault(const std::string& subKey) override;
+  bool Restore(std::int32_t hWnd) override;
+  bool Foreground(std::int32_t hWnd) override;
+  // --- runtime::DesktopServices
+  std::string AppPath() override { return appPath_; }
+  std::optional<std::vector<std::string>> DefaultWebBrowser() override { return defaultBrowser; }
   bool StartProgram(const std::string& path, const std::string& argument) override;
-  bool Shell(const std::string& commandLine, int windowStyle) override;
-  [[noreturn]] void End() override;
+  bool OpenInternetSettings() override;
+  // --- runtime::EventLoop: the test is the loop.
+  void Attach(runtime::Runtime& runtime) override { runtime_ = &runtime; }
   void Run() override {}
+  [[noreturn]] void End() override;
 
  private:
   runtime::Runtime* runtime_ = nullptr;

@@ -1,4 +1,4 @@
-// The desktop's default web browser as a command text, read from the XDG desktop files.
+// The desktop's default web browser as an argument vector, read from the XDG desktop files.
 #pragma once
 
 #include <functional>
@@ -24,14 +24,13 @@ struct XdgLocations {
   static XdgLocations FromEnvironment();
 };
 
-// The default handler of x-scheme-handler/http as a command text, read afresh from the files on
-// every call: its program first (double-quoted when it holds a space), then its arguments as the
-// desktop file writes them, field codes (%u, %U, ...) included, the deprecated ones dropped.
-// Entries that only wrap the browser (env, flatpak run) are unwrapped. nullopt when the desktop
-// names no usable default.
-std::optional<std::string> DefaultBrowserCommand();
-std::optional<std::string> DefaultHandlerCommand(const std::string& mimeType,
-                                                 const XdgLocations& where);
+// The default handler of x-scheme-handler/http as an argument vector, read afresh from the files
+// on every call: its program first, then its arguments as the desktop file writes them, field
+// codes (%u, %U, ...) included, the deprecated ones dropped. Entries that only wrap the browser
+// (env, flatpak run) are unwrapped. nullopt when the desktop names no usable default.
+std::optional<std::vector<std::string>> DefaultBrowser();
+std::optional<std::vector<std::string>> DefaultHandler(const std::string& mimeType,
+                                                       const XdgLocations& where);
 
 // --- The pieces, pure and separately testable.
 
@@ -61,10 +60,5 @@ using ExistsFn = std::function<bool(const std::string& path)>;
 std::optional<std::vector<std::string>> UnwrapLauncher(std::vector<std::string> argv,
                                                        const FlatpakExportDirs& exports,
                                                        const ExistsFn& exists);
-
-// Joins an argument vector into a command text: the program double-quoted when it holds a space,
-// the arguments quoted as SplitExec reads them. nullopt when the program holds a double quote or
-// is empty, since no command text can name it.
-std::optional<std::string> FormatCommandText(const std::vector<std::string>& argv);
 
 }  // namespace linux_platform

@@ -52,8 +52,6 @@ std::uint32_t StartupTimestamp(std::string_view startupId);
 // hundred milliseconds.
 class InstanceRegistry {
  public:
-  static constexpr const char* kAppWindowClass = "ThunderRT6Main";
-
   // Creates the folder (mode 0700) when it is missing and checks it; a folder that fails the
   // check is not used, with one line on stderr: no copy is then found and none is published.
   explicit InstanceRegistry(std::string folder = DefaultInstanceFolder(),
@@ -65,10 +63,10 @@ class InstanceRegistry {
   bool Usable() const { return usable_; }
   const std::string& Folder() const { return folder_; }
 
-  // Whether another copy was running, then publishes this copy's application window with
-  // `title` and starts taking requests; serialised with copies starting at the same moment.
-  // Later calls change nothing and return the first answer.
-  bool Start(const std::string& title);
+  // Whether another copy was running, then publishes this copy's application window with its
+  // class and title and starts taking requests; serialised with copies starting at the same
+  // moment. Later calls change nothing and return the first answer.
+  bool Start(const std::string& appWindowClass, const std::string& title);
   // Republishes the application window's text.
   void SetTitle(const std::string& title);
 
@@ -121,6 +119,7 @@ class InstanceRegistry {
   bool started_ = false;
   bool prevInstance_ = false;
   std::string stem_;  // this copy's file names without their suffix
+  std::string appWindowClass_;
   std::string title_;
   std::int64_t startedAt_ = 0;
   std::int32_t slot_ = 0;

@@ -167,14 +167,15 @@ class Timer : public Control {
 
   std::function<void()> OnTimer;  // no handler: never scheduled
 
-  // Scheduler bookkeeping.
-  bool armed = false;
-  bool running = false;
-  std::uint64_t sequence = 0;  // order among timers due at the same time
-  TimePoint due{};
-
  private:
+  friend class Runtime;
+  friend class Scheduler;
   int interval_;
+  // Where the timer stands in the runtime's queue.
+  bool armed_ = false;
+  bool running_ = false;
+  std::uint64_t sequence_ = 0;  // order among timers due at the same time
+  TimePoint due_{};
 };
 
 class WebBrowser : public Control {

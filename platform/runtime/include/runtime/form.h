@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "runtime/controls.h"
-#include "runtime/face.h"
+#include "runtime/faces.h"
 #include "runtime/layout.h"
 
 namespace runtime {

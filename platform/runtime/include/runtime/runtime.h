@@ -12,9 +12,8 @@
 #include <typeindex>
 #include <vector>
 
-#include "runtime/face.h"
+#include "runtime/faces.h"
 #include "runtime/form.h"
-#include "runtime/scheduler.h"
 
 namespace runtime {
 
@@ -79,9 +78,14 @@ struct Project {
   std::function<Form&(Runtime&)> startup;    // the startup form's default instance
 };
 
+class Scheduler;
+
+// The class of the application window that every running copy publishes.
+inline constexpr const char* kAppWindowClass = "ThunderRT6Main";
+
 class Runtime {
  public:
-  Runtime(Face& face, std::string title);
+  Runtime(const Faces& faces, std::string title);
   ~Runtime();
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
@@ -89,7 +93,8 @@ class Runtime {
   // The runtime of this process; the platform's global functions act on it.
   static Runtime& Current();
 
-  Face& face() { return face_; }
+  // The face this runtime runs on; the platform's emulated calls reach the desktop through it.
+  const Faces& faces() const { return faces_; }
   AppObject& App() { return app_; }
   ScreenObject& Screen() { return screen_; }
 
@@ -124,29 +129,36 @@ class Runtime {
   // Loads the startup form and runs the event loop (the desktop's start routine never returns).
   void Start(const std::function<Form&(Runtime&)>& startup);
 
-  // Timers.
-  Scheduler& scheduler() { return scheduler_; }
-  void TimerChanged(Timer& timer);
-  void ArmTimer(Timer& timer);
-  void DisarmTimer(Timer& timer);
-  // Runs the timer due first, if any is due at `now`; returns whether one ran.
-  bool RunNextDue(TimePoint now);
+  // Timers. The face calls RunDueTicks when the time it was last asked to wake at has come: it
+  // runs every tick that is due by the clock's Now, in due order, and returns when the next
+  // one is due (nullopt: no timer is armed).
+  std::optional<TimePoint> RunDueTicks();
+  std::optional<TimePoint> NextDue() const;
+  std::size_t ArmedTimers() const;
   const TickLag& Lag() const { return lag_; }
 
-  // Bookkeeping for forms.
+ private:
+  friend class Control;
+  friend class Form;
+  friend class Timer;
+
+  // Bookkeeping for forms and timers.
   std::int32_t NewHandle() { return nextHandle_++; }
   void FormLoaded(Form& form);
   void FormUnloaded(Form& form, std::vector<std::unique_ptr<Control>> controls);
-
- private:
+  void TimerChanged(Timer& timer);
+  void ArmTimer(Timer& timer);
+  void DisarmTimer(Timer& timer);
+  // Runs the timer due first, if one is due at `now`; returns whether one ran.
+  bool RunNextDue(TimePoint now);
   void NotifyNextDue(std::optional<TimePoint> before);
   void Collect();
   [[noreturn]] void Fail(const RuntimeError& error);
 
-  Face& face_;
+  Faces faces_;
   AppObject app_;
   ScreenObject screen_;
-  Scheduler scheduler_;
+  std::unique_ptr<Scheduler> scheduler_;
   std::map<std::type_index, std::unique_ptr<Form>> defaults_;
   std::vector<std::unique_ptr<Form>> instances_;
   std::vector<Form*> loaded_;
@@ -155,9 +167,9 @@ class Runtime {
   int depth_ = 0;
   std::vector<Form*> owners_;
   bool ended_ = false;
-  bool failing_ = false;
+  bool failing_ = false;  // the fatal error box is open: nothing else runs
   int shellTasks_ = 0;
-  TickLag lag_;  // the fatal error box is open: nothing else runs
+  TickLag lag_;
   std::int32_t nextHandle_ = 0x10;
 };
 
@@ -175,6 +187,6 @@ F& Runtime::New(Args&&... args) {
 }
 
 // The start routine that the entry point calls.
-[[noreturn]] void ThunRTMain(Face& face, const Project& project);
+[[noreturn]] void ThunRTMain(const Faces& faces, const Project& project);
 
 }  // namespace runtime

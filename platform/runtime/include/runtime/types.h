@@ -80,8 +80,8 @@ struct MouseArgs {
   float Y = 0;
 };
 
-using Clock = std::chrono::steady_clock;
-using TimePoint = Clock::time_point;
+using SteadyClock = std::chrono::steady_clock;
+using TimePoint = SteadyClock::time_point;
 using Millis = std::chrono::milliseconds;
 
 }  // namespace runtime

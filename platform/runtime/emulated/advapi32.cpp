@@ -1,11 +1,12 @@
-// Registry keys and shell starts, answered by the face.
+// The registry calls, answered from the desktop through the translation table.
+#include "runtime/emulated/advapi32.h"
+
 #include <cstring>
 #include <map>
 #include <optional>
 
-#include "runtime/emulated/advapi32.h"
 #include "runtime/runtime.h"
-#include "runtime/emulated/shell32.h"
+#include "translations.h"
 
 namespace advapi32 {
 
@@ -28,7 +29,8 @@ LONG RegOpenKeyExA(HKEY hKey, const std::string& lpSubKey, DWORD /*ulOptions*/,
                    DWORD /*samDesired*/, HKEY& phkResult) {
   phkResult = 0;
   if (hKey != HKEY_CLASSES_ROOT) return ERROR_INVALID_HANDLE;
-  std::optional<std::string> value = runtime::Runtime::Current().face().ClassesRootDefault(lpSubKey);
+  std::optional<std::string> value =
+      runtime::emulated::ClassesRootDefault(runtime::Runtime::Current().faces().desktop, lpSubKey);
   if (!value) return ERROR_FILE_NOT_FOUND;
   phkResult = nextKey++;
   OpenKeys()[phkResult] = OpenKey{std::move(value)};
@@ -63,16 +65,3 @@ LONG RegCloseKey(HKEY hKey) {
 
 }  // namespace advapi32
 
-namespace shell32 {
-
-std::intptr_t ShellExecuteA(std::int32_t /*hwnd*/, const std::string& lpOperation,
-                            const std::string& lpFile, const std::string& lpParameters,
-                            const std::string& /*lpDirectory*/, int /*nShowCmd*/) {
-  constexpr std::intptr_t kFileNotFound = 2;
-  constexpr std::intptr_t kStarted = 42;
-  if (lpOperation != "open" || lpFile.empty()) return kFileNotFound;
-  return runtime::Runtime::Current().face().StartProgram(lpFile, lpParameters) ? kStarted
-                                                                              : kFileNotFound;
-}
-
-}  // namespace shell32
