@@ -65,11 +65,6 @@ void StrokeBorder(cairo_t* cr, int width, int height, runtime::Color color) {
   cairo_stroke(cr);
 }
 
-std::string BackgroundCss(std::optional<runtime::Color> color) {
-  if (!color) return "";
-  return " background-color: " + CssColor(*color) + "; background-image: none;";
-}
-
 template <class T>
 T* Self(gpointer data) {
   return static_cast<T*>(data);
