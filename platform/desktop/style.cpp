@@ -89,6 +89,11 @@ std::string CssFont(const runtime::Font& font) {
   return css;
 }
 
+std::string BackgroundCss(std::optional<runtime::Color> color) {
+  if (!color) return "";
+  return " background-color: " + CssColor(*color) + "; background-image: none;";
+}
+
 PangoFontDescription* NewPangoFont(const runtime::Font& font, bool forceBold) {
   PangoFontDescription* desc = pango_font_description_new();
   pango_font_description_set_family(desc, PangoFamilies(font.face).c_str());

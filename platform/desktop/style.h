@@ -3,6 +3,7 @@
 
 #include <gtk/gtk.h>
 
+#include <optional>
 #include <string>
 
 #include "runtime/types.h"
@@ -26,6 +27,8 @@ std::string PangoFamilies(const std::string& face);
 double FontPixels(const runtime::Font& font);
 // CSS declarations for a font: family, size, weight, style and underline.
 std::string CssFont(const runtime::Font& font);
+// CSS declarations for a widget's back colour; nothing when it has none of its own.
+std::string BackgroundCss(std::optional<runtime::Color> color);
 // A Pango description of the font; the caller frees it.
 PangoFontDescription* NewPangoFont(const runtime::Font& font, bool forceBold = false);
 

@@ -33,7 +33,6 @@ class DesktopWindow final : public runtime::WindowPeer {
 
   runtime::Form& Model() const { return form_; }
   GtkWidget* Toplevel() const { return window_; }
-  GtkWidget* ClientArea() const { return client_; }
   FaceServices& Face() const { return face_; }
   Slot* SlotOf(const runtime::Control& control) const;
   Slot* SlotOfWidget(const GtkWidget* outer) const;
@@ -44,7 +43,6 @@ class DesktopWindow final : public runtime::WindowPeer {
   void Destroy();
 
  private:
-  void BuildFrame();
   void BuildControls();
   void ApplyWindowFunctions();
   void PaintClientArea(cairo_t* cr, int width, int height);

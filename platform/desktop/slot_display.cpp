@@ -1,0 +1,166 @@
+// Labels, pictures and progress bars: controls that only show the model's values and connect no
+// signal of their own. Labels and pictures lie on their container's surface, whose host routes
+// their pointer events.
+#include "slot_kinds.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "face_services.h"
+#include "window.h"
+
+namespace desktop {
+
+namespace {
+
+void StrokeBorder(cairo_t* cr, int width, int height, runtime::Color color) {
+  SetSourceColor(cr, color);
+  cairo_set_line_width(cr, 1.0);
+  cairo_rectangle(cr, 0.5, 0.5, width - 1.0, height - 1.0);
+  cairo_stroke(cr);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+class LabelSlot final : public Slot {
+ public:
+  LabelSlot(DesktopWindow& window, runtime::Control& control) : Slot(window, control) {
+    GtkWidget* label = gtk_label_new(nullptr);
+    gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+    gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD);
+    float xalign = 0.0f;
+    GtkJustification justify = GTK_JUSTIFY_LEFT;
+    if (Row().align == runtime::Align::Center) {
+      xalign = 0.5f;
+      justify = GTK_JUSTIFY_CENTER;
+    } else if (Row().align == runtime::Align::Right) {
+      xalign = 1.0f;
+      justify = GTK_JUSTIFY_RIGHT;
+    }
+    gtk_label_set_xalign(GTK_LABEL(label), xalign);
+    gtk_label_set_yalign(GTK_LABEL(label), 0.0f);
+    gtk_label_set_justify(GTK_LABEL(label), justify);
+    SetWidgets(label, label);
+  }
+
+  void PaintUnder(cairo_t* cr, int width, int height) override {
+    if (back_) {
+      SetSourceColor(cr, *back_);
+      cairo_rectangle(cr, 0, 0, width, height);
+      cairo_fill(cr);
+    }
+    if (Row().border) StrokeBorder(cr, width, height, kBorderLine);
+  }
+
+ protected:
+  void Update(runtime::Property what, runtime::Control& control) override {
+    Slot::Update(what, control);
+    switch (what) {
+      case runtime::Property::Caption:
+        gtk_label_set_text(GTK_LABEL(Inner()), control.Caption().c_str());
+        break;
+      case runtime::Property::ForeColor:
+      case runtime::Property::BackColor: {
+        back_ = control.BackColor();
+        std::string padding = Row().border ? "1px" : "0";
+        ApplyStyle(Inner(), "label { color: " + CssColor(control.ForeColor()) + "; " + FontCss() +
+                                " padding: " + padding + "; margin: 0; }");
+        if (GtkWidget* parent = gtk_widget_get_parent(Outer()); parent != nullptr) {
+          gtk_widget_queue_draw(parent);
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+ private:
+  std::optional<runtime::Color> back_;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+// A picture file beside the executable, at its natural size from the top left corner (cut off at
+// the control's edges), or scaled to the control.
+class ImageSlot final : public Slot {
+ public:
+  ImageSlot(DesktopWindow& window, runtime::Control& control) : Slot(window, control) {
+    GdkPixbuf* picture = LoadPicture(window.Face().appPath);
+    GtkWidget* image = picture != nullptr ? gtk_image_new_from_pixbuf(picture) : gtk_image_new();
+    if (picture != nullptr) g_object_unref(picture);
+    SetWidgets(image, image);
+  }
+
+ private:
+  // A picture exactly the control's size, so that the image widget shows it as it stands.
+  GdkPixbuf* LoadPicture(const std::string& folder) const {
+    if (Row().picture.empty() || Rect().width <= 0 || Rect().height <= 0) return nullptr;
+    std::string path = folder + "/" + Row().picture;
+    GError* error = nullptr;
+    GdkPixbuf* source = gdk_pixbuf_new_from_file(path.c_str(), &error);
+    if (source == nullptr) {
+      std::fprintf(stderr, "velvetden: picture %s not shown: %s\n", path.c_str(), error->message);
+      g_error_free(error);
+      return nullptr;
+    }
+    GdkPixbuf* result = nullptr;
+    if (Row().stretch) {
+      result = gdk_pixbuf_scale_simple(source, Rect().width, Rect().height, GDK_INTERP_BILINEAR);
+    } else {
+      result = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, Rect().width, Rect().height);
+      if (result != nullptr) {
+        gdk_pixbuf_fill(result, 0);
+        int w = std::min(Rect().width, gdk_pixbuf_get_width(source));
+        int h = std::min(Rect().height, gdk_pixbuf_get_height(source));
+        gdk_pixbuf_scale(source, result, 0, 0, w, h, 0, 0, 1.0, 1.0, GDK_INTERP_NEAREST);
+      }
+    }
+    g_object_unref(source);
+    return result;
+  }
+};
+
+// ---------------------------------------------------------------------------------------------
+
+class ProgressSlot final : public Slot {
+ public:
+  ProgressSlot(DesktopWindow& window, runtime::Control& control) : Slot(window, control) {
+    Boxed(gtk_progress_bar_new());
+    int bar = std::max(Rect().height - 2, 1);
+    ApplyStyle(Inner(),
+               "progressbar { min-height: 0; min-width: 0; }\n"
+               "progressbar trough { min-height: " +
+                   std::to_string(bar) + "px; min-width: 0; }\n" +
+                   "progressbar progress { min-height: " + std::to_string(bar) +
+                   "px; min-width: 0; }");
+  }
+
+ protected:
+  void Update(runtime::Property what, runtime::Control& control) override {
+    Slot::Update(what, control);
+    if (what != runtime::Property::Value) return;
+    auto& bar = static_cast<runtime::ProgressBar&>(control);
+    double fraction = (bar.Value() - bar.Min()) / (bar.Max() - bar.Min());
+    gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(Inner()), std::clamp(fraction, 0.0, 1.0));
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Slot> MakeLabelSlot(DesktopWindow& window, runtime::Control& control) {
+  return std::make_unique<LabelSlot>(window, control);
+}
+
+std::unique_ptr<Slot> MakeImageSlot(DesktopWindow& window, runtime::Control& control) {
+  return std::make_unique<ImageSlot>(window, control);
+}
+
+std::unique_ptr<Slot> MakeProgressSlot(DesktopWindow& window, runtime::Control& control) {
+  return std::make_unique<ProgressSlot>(window, control);
+}
+
+}  // namespace desktop
