@@ -276,18 +276,19 @@ void Browser::Command3_Click() { Open(kRadioPage); }
 void Browser::Command4_Click() { About::Default(runtime()).Show(); }
 
 // Hover colours: a senior turns yellow and an admin red under the pointer; the frames put them
-// back. "Go Now!" is reset to 33535, not to the colour it is created with.
+// back. "Go Now!" is put back to tangerine, a shade off the orange it is created with.
 namespace {
-constexpr runtime::Color kGoNowReset = 33535;
-}
+namespace c = runtime::colors;
+constexpr runtime::Color kGoNowReset = c::kTangerine;
+}  // namespace
 
-void Browser::Label4_MouseMove() { Label4->ForeColor(65535); }
-void Browser::Label5_MouseMove() { Label5->ForeColor(65535); }
-void Browser::Label7_MouseMove() { Label7->ForeColor(255); }
-void Browser::Label8_MouseMove() { Label8->ForeColor(255); }
-void Browser::Label9_MouseMove() { Label9->ForeColor(255); }
-void Browser::Label10_MouseMove() { Label10->ForeColor(255); }
-void Browser::Label2_MouseMove() { Label2->ForeColor(255); }
+void Browser::Label4_MouseMove() { Label4->ForeColor(c::kYellow); }
+void Browser::Label5_MouseMove() { Label5->ForeColor(c::kYellow); }
+void Browser::Label7_MouseMove() { Label7->ForeColor(c::kRed); }
+void Browser::Label8_MouseMove() { Label8->ForeColor(c::kRed); }
+void Browser::Label9_MouseMove() { Label9->ForeColor(c::kRed); }
+void Browser::Label10_MouseMove() { Label10->ForeColor(c::kRed); }
+void Browser::Label2_MouseMove() { Label2->ForeColor(c::kRed); }
 
 void Browser::Frame4_MouseMove() { Label2->ForeColor(kGoNowReset); }
 
@@ -297,12 +298,12 @@ void Browser::Frame6_MouseMove() {
 }
 
 void Browser::Frame2_MouseMove() {
-  Label4->ForeColor(255);
-  Label5->ForeColor(255);
-  Label7->ForeColor(65535);
-  Label8->ForeColor(65535);
-  Label9->ForeColor(65535);
-  Label10->ForeColor(65535);
+  Label4->ForeColor(c::kRed);
+  Label5->ForeColor(c::kRed);
+  Label7->ForeColor(c::kYellow);
+  Label8->ForeColor(c::kYellow);
+  Label9->ForeColor(c::kYellow);
+  Label10->ForeColor(c::kYellow);
 }
 
 // --- Second chat window.
