@@ -238,7 +238,8 @@ TEST(Guard, JudgesWholeAddressesExactly) {
     program.View(program.Main(), "chat").SetLocation(c.address);
     ASSERT_TRUE(program.Advance(3));
     EXPECT_EQ(program.user.Text(program.Main(), "Text1"), c.address);
-    EXPECT_EQ(program.user.Text(program.Main(), "okay"), c.allowed ? "OK" : "NOT OK") << '"' << c.address << '"';
+    EXPECT_EQ(program.user.Text(program.Main(), "okay"), c.allowed ? "OK" : "NOT OK")
+        << '"' << c.address << '"';
     EXPECT_EQ(program.face.MessageBoxes().size(), c.allowed ? 0u : 1u) << c.address;
   }
 }

@@ -121,7 +121,9 @@ TEST(Startup, AScreenWithoutTwipsPerPixelIsARunTimeError) {
 }
 
 // One turn of a marquee: its last character to the front.
-std::string Turned(const std::string& text) { return text.back() + text.substr(0, text.size() - 1); }
+std::string Turned(const std::string& text) {
+  return text.back() + text.substr(0, text.size() - 1);
+}
 
 TEST(Startup, ASecondChatWindowLoadsOnItsOwnControls) {
   Program program;
