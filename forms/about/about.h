@@ -22,7 +22,6 @@ class About : public runtime::Form {
   void Image1_Click();
   void Timer1_Timer();
 
- public:
   runtime::Timer* Timer1 = nullptr;
   runtime::Label *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr;
   runtime::Image* Image1 = nullptr;

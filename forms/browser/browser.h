@@ -81,7 +81,6 @@ class Browser : public runtime::Form {
   void Command1_Click();
   void Timer12_Timer();
 
- public:
   // The title marquee's text and its length minus one, per window.
   std::string marquee;
   std::int16_t marqueeLen = 0;
@@ -107,7 +106,6 @@ class Browser : public runtime::Form {
                     *mnuWC = nullptr, *mnuBreak0 = nullptr, *mnuUnload = nullptr,
                     *mnuBreak = nullptr, *mnuExit = nullptr;
 
- private:
   std::array<std::string, 5> allowed_;
 };
 

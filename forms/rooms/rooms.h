@@ -24,7 +24,6 @@ class Rooms : public runtime::Form {
   static const runtime::Wiring<Rooms>& WiringTable();
   void ComboBox1_Click();
 
- public:
   runtime::ComboBox* ComboBox1 = nullptr;
   runtime::Label* Label1 = nullptr;
 };
