@@ -1,10 +1,10 @@
 // The test's hands and eyes on a small window: what each reading reports by name, and which
 // windows and controls reading refuses.
+#include "headless/user.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
-
-#include "headless/user.h"
 
 namespace {
 

@@ -51,8 +51,7 @@ struct KeptControl<C* F::*> {
 
 [[noreturn]] inline void Refuse(const Form& form, std::string_view control,
                                 const std::string& why) {
-  throw std::logic_error("wiring of " + form.ClassName() + "." + std::string(control) + ": " +
-                         why);
+  throw std::logic_error("wiring of " + form.ClassName() + "." + std::string(control) + ": " + why);
 }
 
 }  // namespace wiring_detail
@@ -96,7 +95,7 @@ void Wire(F& form, const Wiring<F>& wiring) {
           handler = [self, fn = *plain](int, int, float, float) { (self->*fn)(); };
         } else {
           handler = [self, fn = std::get<Mouse>(row.handler)](int button, int shift, float x,
-                                                                float y) {
+                                                              float y) {
             (self->*fn)(button, shift, x, y);
           };
         }
