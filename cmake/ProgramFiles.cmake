@@ -22,3 +22,13 @@ function(velvet_place_program_files target folder)
   endwhile()
   add_custom_target(${target} DEPENDS ${placed})
 endfunction()
+
+# Installs the program's own files into <prefix>/share/velvetden.
+function(velvet_install_program_files)
+  set(pairs ${VELVETDEN_PROGRAM_FILES})
+  while(pairs)
+    list(POP_FRONT pairs name source)
+    install(FILES ${PROJECT_SOURCE_DIR}/${source} DESTINATION ${CMAKE_INSTALL_DATADIR}/velvetden
+            RENAME ${name})
+  endwhile()
+endfunction()
