@@ -124,7 +124,7 @@ struct ShownForms {
 };
 
 // A label with no background of its own that lies over a picture of its container, above it
-// in stacking order (the first listed is on top), and the part of the picture it covers.
+// in stacking order (the first listed is on top), and the area of the picture it covers.
 struct Caption {
   std::string form, label, picture;
   runtime::Color color;
@@ -135,7 +135,7 @@ std::vector<Caption> CaptionsOverPictures(const runtime::Form& form) {
   std::vector<Caption> captions;
   const auto& controls = form.Layout().controls;
   for (std::size_t i = 0; i < controls.size(); ++i) {
-    const runtime::ControlSpec& image = controls[i];
+    const auto& image = controls[i];
     if (image.kind != runtime::ControlKind::Image || image.picture.empty()) continue;
     Picture picture(std::string(PROGRAM_FILES) + "/" + image.picture);
     if (!picture.Read()) {
@@ -149,7 +149,7 @@ std::vector<Caption> CaptionsOverPictures(const runtime::Form& form) {
     const double perPixelY =
         image.stretch ? double(image.rect.height) / picture.Height() : kTwipsPerPixel;
     for (std::size_t j = 0; j < i; ++j) {
-      const runtime::ControlSpec& label = controls[j];
+      const auto& label = controls[j];
       if (label.kind != runtime::ControlKind::Label || label.container != image.container ||
           label.backColor.has_value()) {
         continue;
