@@ -20,6 +20,7 @@
 #include "face_state.h"
 #include "guard.h"
 #include "window.h"
+#include "linux/program_files.h"
 #include "runtime/runtime.h"
 
 namespace desktop {
@@ -210,7 +211,9 @@ DesktopFace::DesktopFace(std::chrono::milliseconds timerSpacing) {
   if (!gtk_init_check(nullptr, nullptr)) {
     throw std::runtime_error("cannot open the X display; is DISPLAY set?");
   }
-  state_ = std::make_unique<State>(ExecutableFolder());
+  // App.Path: beside the executable in the build tree, <prefix>/share/velvetden once installed.
+  state_ = std::make_unique<State>(
+      linux_platform::ProgramFilesFolder(ExecutableFolder(), "velvetden"));
   // Another copy asks this one to bring its main window forward: the main window is the first
   // one created, and it lives as long as the program.
   State* state = state_.get();
