@@ -11,7 +11,7 @@ packages=(g++ cmake ninja-build pkg-config
 if [ "$what" = all ]; then
   packages+=(libgtest-dev libgmock-dev xvfb xauth openbox xdotool x11-utils wmctrl imagemagick
              dbus clang libclang-rt-14-dev
-             librsvg2-common desktop-file-utils appstream dpkg-dev file)
+             librsvg2-common desktop-file-utils appstream dpkg-dev file clang-format)
 fi
 
 missing=()
