@@ -9,6 +9,7 @@
 
 #include "face_services.h"
 #include "guard.h"
+#include "web_policy.h"
 #include "window.h"
 #include "runtime/address.h"
 
@@ -27,6 +28,7 @@ class WebSlot final : public Slot {
   void Navigate(const std::string& address) {
     if (WidgetsGone()) return;
     std::string uri = runtime::ToEngineAddress(address);
+    WebPolicy::SetClientAddress(WEBKIT_WEB_VIEW(Inner()), uri);
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(Inner()), uri.c_str());
   }
 
