@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   try {
-    desktop::DesktopFace face;
+    desktop::DesktopFace face({.siteBase = velvetden::SiteBase()});
     runtime::ThunRTMain(face.Faces(), velvetden::MakeProject());
   } catch (const std::exception& error) {
     std::fprintf(stderr, "velvetden: %s\n", error.what());

@@ -197,7 +197,10 @@ gboolean OnEndSignal(gpointer data) {
 
 }  // namespace
 
-DesktopFace::DesktopFace(std::chrono::milliseconds timerSpacing) {
+DesktopFace::DesktopFace(std::chrono::milliseconds timerSpacing)
+    : DesktopFace(Options{.timerSpacing = timerSpacing}) {}
+
+DesktopFace::DesktopFace(Options options) {
   // The window class that the window manager and X tools know the program by.
   if (g_get_prgname() == nullptr) {
     gchar* exe = g_file_read_link("/proc/self/exe", nullptr);
@@ -213,7 +216,7 @@ DesktopFace::DesktopFace(std::chrono::milliseconds timerSpacing) {
   }
   // App.Path: beside the executable in the build tree, <prefix>/share/velvetden once installed.
   state_ = std::make_unique<State>(
-      linux_platform::ProgramFilesFolder(ExecutableFolder(), "velvetden"));
+      linux_platform::ProgramFilesFolder(ExecutableFolder(), "velvetden"), options.siteBase);
   // Another copy asks this one to bring its main window forward: the main window is the first
   // one created, and it lives as long as the program.
   State* state = state_.get();
@@ -226,7 +229,7 @@ DesktopFace::DesktopFace(std::chrono::milliseconds timerSpacing) {
   GSource* source = g_source_new(&timerFuncs, sizeof(TimerSource));
   reinterpret_cast<TimerSource*>(source)->state = state_.get();
   Timing* timing = new (&reinterpret_cast<TimerSource*>(source)->timing) Timing;
-  timing->spacing = std::max(timerSpacing, std::chrono::milliseconds(0));
+  timing->spacing = std::max(options.timerSpacing, std::chrono::milliseconds(0));
   // A handler may open a message box: other timers go on ticking in its loop.
   g_source_set_can_recurse(source, TRUE);
   g_source_set_priority(source, G_PRIORITY_DEFAULT);

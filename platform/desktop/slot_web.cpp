@@ -3,12 +3,12 @@
 
 #include <webkit2/webkit2.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "face_services.h"
-#include "guard.h"
+#include "script_dialogs.h"
+#include "web_recovery.h"
 #include "window.h"
 #include "runtime/address.h"
 
@@ -21,32 +21,32 @@ class WebSlot final : public Slot {
   WebSlot(DesktopWindow& window, runtime::Control& control) : Slot(window, control) {
     GtkWidget* view = window.Face().web.NewView();
     Boxed(view);
-    Connect(view, "web-process-terminated", G_CALLBACK(OnTerminated));
+    recovery_ = std::make_unique<ViewRecovery>(WEBKIT_WEB_VIEW(view), Row().name);
+    dialogs_ = std::make_unique<ScriptDialogs>(WEBKIT_WEB_VIEW(view), Row().name,
+                                               [this] { return recovery_->NavigationPending(); });
+    recovery_->beforeNavigate = [this] { dialogs_->Dismiss(); };
   }
 
   void Navigate(const std::string& address) {
     if (WidgetsGone()) return;
-    std::string uri = runtime::ToEngineAddress(address);
-    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(Inner()), uri.c_str());
+    recovery_->Navigate(runtime::ToEngineAddress(address));
   }
 
+  // At once, from what the view last reported: the guard asks every few milliseconds.
   std::string LocationURL() const {
     if (WidgetsGone()) return "";
-    const gchar* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(Inner()));
-    return uri != nullptr ? uri : "";
+    return recovery_->Location();
+  }
+
+ protected:
+  void WidgetsGoing() override {
+    dialogs_->Stop();
+    recovery_->Stop();
   }
 
  private:
-  static void OnTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
-                           gpointer data) {
-    Guarded("a web process end", [&] {
-      const gchar* uri = webkit_web_view_get_uri(view);
-      std::fprintf(stderr, "velvetden: the web process of %s ended (%s) while showing %s\n",
-                   Self<WebSlot>(data)->Row().name.c_str(),
-                   reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "out of memory",
-                   uri != nullptr ? uri : "nothing");
-    });
-  }
+  std::unique_ptr<ViewRecovery> recovery_;
+  std::unique_ptr<ScriptDialogs> dialogs_;
 };
 
 class WebPeer final : public runtime::WebViewPeer {

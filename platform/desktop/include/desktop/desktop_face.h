@@ -29,9 +29,17 @@ class DesktopFace final : public runtime::Clock,
   // period. A web view's address change waives it once, so that the timers due then run at once.
   static constexpr std::chrono::milliseconds kTimerSpacing{50};
 
-  // Opens the X display; throws std::runtime_error when there is none. timerSpacing 0: every
-  // due time wakes the program.
+  struct Options {
+    // 0: every due time wakes the program.
+    std::chrono::milliseconds timerSpacing = kTimerSpacing;
+    // Scheme and host of the chat site, without a trailing slash: the one origin whose pages may
+    // show desktop notifications. Empty: no page may.
+    std::string siteBase;
+  };
+
+  // Opens the X display; throws std::runtime_error when there is none.
   explicit DesktopFace(std::chrono::milliseconds timerSpacing = kTimerSpacing);
+  explicit DesktopFace(Options options);
   ~DesktopFace() override;
   DesktopFace(const DesktopFace&) = delete;
   DesktopFace& operator=(const DesktopFace&) = delete;
