@@ -23,6 +23,8 @@
 #include <set>
 #include <thread>
 
+#include "linux/runtime_folder.h"
+
 namespace linux_platform {
 
 namespace {
@@ -227,13 +229,12 @@ std::string DisplayKey(std::string_view waylandDisplay, std::string_view x11Disp
 }
 
 std::string DefaultInstanceFolder() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  std::string base = runtime != nullptr && runtime[0] == '/'
-                         ? std::string(runtime) + "/velvetden"
-                         : "/tmp/velvetden-" + std::to_string(geteuid());
+  const std::optional<std::string> runtime = CurrentRuntimeFolder();
+  if (!runtime) return "";
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   const char* x11 = std::getenv("DISPLAY");
-  return base + "/" + DisplayKey(wayland != nullptr ? wayland : "", x11 != nullptr ? x11 : "");
+  return *runtime + "/velvetden/" +
+         DisplayKey(wayland != nullptr ? wayland : "", x11 != nullptr ? x11 : "");
 }
 
 std::optional<std::string> FolderProblem(const std::string& folder) {
@@ -384,7 +385,9 @@ InstanceRegistry::InstanceRegistry(std::string folder, GMainContext* context)
     : folder_(std::move(folder)), context_(context), limits_(std::make_unique<RequestLimits>()) {
   while (folder_.size() > 1 && folder_.back() == '/') folder_.pop_back();
   std::optional<std::string> problem;
-  if (folder_.empty() || folder_.front() != '/') {
+  if (folder_.empty()) {
+    problem = "there is no runtime folder of this user's to meet in";
+  } else if (folder_.front() != '/') {
     problem = "\"" + folder_ + "\" is not an absolute path";
   } else {
     const std::string parent = folder_.substr(0, std::max<std::size_t>(folder_.rfind('/'), 1));

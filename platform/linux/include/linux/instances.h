@@ -40,8 +40,9 @@ inline constexpr double kAllRequestsPerSecond = 4;
 // $WAYLAND_DISPLAY or else $DISPLAY as a file name: "wayland-0", "x11-_0" (the screen number
 // left out), "none" without a display.
 std::string DisplayKey(std::string_view waylandDisplay, std::string_view x11Display);
-// Where the copies of this user and display meet: $XDG_RUNTIME_DIR/velvetden/<display key>, or
-// /tmp/velvetden-<uid>/<display key> when there is no runtime folder.
+// Where the copies of this user and display meet: <runtime folder>/velvetden/<display key>, the
+// runtime folder being $XDG_RUNTIME_DIR when it serves, else the private one in the user's cache
+// (see runtime_folder.h); "" when there is neither.
 std::string DefaultInstanceFolder();
 // Why a folder cannot hold the copies' sockets: not a real folder (a symbolic link, say), not
 // owned by this user, or open to the group or others. nullopt when it can.
