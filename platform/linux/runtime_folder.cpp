@@ -66,8 +66,8 @@ std::optional<std::string> RuntimeFolderProblem(const std::string& path) {
   if (S_ISLNK(info.st_mode)) return path + " is a symbolic link";
   if (!S_ISDIR(info.st_mode)) return path + " is not a folder";
   if (info.st_uid != geteuid()) return path + " belongs to another user";
-  if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-    return path + " is open to other users (mode " + Octal(info.st_mode) + ")";
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    return path + " can be changed by other users (mode " + Octal(info.st_mode) + ")";
   }
   // Checked by mode as well as by access(), which lets root in anywhere.
   if ((info.st_mode & S_IRWXU) != S_IRWXU) {

@@ -55,12 +55,13 @@ const std::vector<BadFolder>& BadFolders() {
        },
        "is a symbolic link"},
       {"open to everyone", [](const std::string& base) { return MakeFolder(base + "/run", 0777); },
-       "is open to other users (mode 0777)"},
-      {"readable by others",
-       [](const std::string& base) { return MakeFolder(base + "/run", 0755); },
-       "is open to other users (mode 0755)"},
-      {"open to the group", [](const std::string& base) { return MakeFolder(base + "/run", 0770); },
-       "is open to other users (mode 0770)"},
+       "can be changed by other users (mode 0777)"},
+      {"open to everyone, sticky",
+       [](const std::string& base) { return MakeFolder(base + "/run", 01777); },
+       "can be changed by other users (mode 1777)"},
+      {"writable by the group",
+       [](const std::string& base) { return MakeFolder(base + "/run", 0770); },
+       "can be changed by other users (mode 0770)"},
       {"not writable by its owner",
        [](const std::string& base) { return MakeFolder(base + "/run", 0500); },
        "cannot be read, written and entered (mode 0500)"},
@@ -90,8 +91,11 @@ TEST(RuntimeFolder, OnlyAPrivateFolderOfThisUsersServes) {
     ASSERT_TRUE(problem.has_value()) << c.name;
     EXPECT_NE(problem->find(c.problem), std::string::npos) << c.name << ": " << *problem;
   }
-  TempDir base;
-  EXPECT_EQ(RuntimeFolderProblem(MakeFolder(base / "run", 0700)), std::nullopt);
+  // Others may look, as long as they cannot change anything.
+  for (mode_t mode : {0700, 0711, 0755}) {
+    TempDir base;
+    EXPECT_EQ(RuntimeFolderProblem(MakeFolder(base / "run", mode)), std::nullopt) << mode;
+  }
 }
 
 TEST(RuntimeFolder, ARefusedValueGivesWayToAPrivateFolderInTheCacheWithOneLine) {
@@ -161,10 +165,10 @@ TEST(RuntimeFolder, TheFallbackIsOneThatOnlyThisUserCanCreate) {
          return base + "/cache";
        },
        false},
-      {"the fallback left open to others",
+      {"the fallback left open to the group",
        [](const std::string& base) {
          MakeFolder(base + "/cache", 0700);
-         MakeFolder(base + "/cache/velvetden-runtime", 0755);
+         MakeFolder(base + "/cache/velvetden-runtime", 0770);
          return base + "/cache";
        },
        false},

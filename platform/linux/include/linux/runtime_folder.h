@@ -9,8 +9,8 @@
 namespace linux_platform {
 
 // Why a path cannot be this user's runtime folder: not an absolute path, missing, a symbolic link
-// or anything else than a folder, another user's, or not of mode 0700 (open to others, or closed
-// to its owner), or not one this process may read, write and enter. nullopt when it can.
+// or anything else than a folder, another user's, writable by the group or others, or not one
+// its owner (and this process) may read, write and enter. nullopt when it can.
 std::optional<std::string> RuntimeFolderProblem(const std::string& path);
 
 // $XDG_CACHE_HOME when absolute, else ~/.cache; "" when there is no home either.
