@@ -21,6 +21,7 @@
 #include "guard.h"
 #include "window.h"
 #include "linux/program_files.h"
+#include "linux/runtime_folder.h"
 #include "runtime/runtime.h"
 
 namespace desktop {
@@ -201,6 +202,9 @@ DesktopFace::DesktopFace(std::chrono::milliseconds timerSpacing)
     : DesktopFace(Options{.timerSpacing = timerSpacing}) {}
 
 DesktopFace::DesktopFace(Options options) {
+  // The web engine's sandbox needs a runtime folder it can make its sockets in, and GLib reads
+  // the variable once: a value that cannot serve is replaced before anything reads it.
+  linux_platform::SettleRuntimeFolder();
   // The window class that the window manager and X tools know the program by.
   if (g_get_prgname() == nullptr) {
     gchar* exe = g_file_read_link("/proc/self/exe", nullptr);

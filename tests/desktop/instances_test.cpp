@@ -345,7 +345,7 @@ TEST(InstancesTest, AnotherUserAndGarbageOnTheSocketLeaveTheRunningCopyAlone) {
   ASSERT_TRUE(PumpUntil([&] { return Hidden(main); }, seconds(5)));
   const std::string restore = "restore " + std::to_string(target.mainWindow) + "\n";
 
-  // Another user's copy, told to meet in this user's folder, keeps to itself.
+  // Another user's copy, told to meet in this user's folder, refuses it and keeps to itself.
   const std::string runtime = g_getenv("XDG_RUNTIME_DIR");
   const std::string home = kOutput + "/nobody-home";
   g_mkdir_with_parents(home.c_str(), 0700);
@@ -365,8 +365,7 @@ TEST(InstancesTest, AnotherUserAndGarbageOnTheSocketLeaveTheRunningCopyAlone) {
                    "DBUS_SESSION_BUS_ADDRESS=disabled:"});
     EXPECT_TRUE(PumpUntil(
         [&] {
-          return ReadFile(errors).find("not looking for other running copies") !=
-                     std::string::npos ||
+          return ReadFile(errors).find("velvetden: XDG_RUNTIME_DIR=") != std::string::npos ||
                  !other.Running();
         },
         seconds(20)))
