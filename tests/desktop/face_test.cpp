@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -382,6 +383,112 @@ TEST_F(FaceTest, ASimpleComboTakesTypingAndSelectionsByKeyAndMouse) {
   EXPECT_EQ(combo.ListIndex(), 3);
   EXPECT_EQ(combo.Text(), "Westside Chat");
   EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "Westside Chat");
+}
+
+// The edit field and the list of a simple combo.
+struct SimpleParts {
+  GtkWidget* entry = nullptr;
+  GtkWidget* tree = nullptr;
+};
+
+SimpleParts PartsOf(GtkWidget* panel) {
+  std::array<GtkWidget*, 2> parts{};
+  gtk_container_forall(
+      GTK_CONTAINER(panel),
+      [](GtkWidget* child, gpointer found) {
+        auto* widgets = static_cast<GtkWidget**>(found);
+        if (GTK_IS_ENTRY(child)) widgets[0] = child;
+        if (GTK_IS_SCROLLED_WINDOW(child)) widgets[1] = gtk_bin_get_child(GTK_BIN(child));
+      },
+      parts.data());
+  return {parts[0], parts[1]};
+}
+
+// The middle of a list's row, in the list widget's coordinates.
+GdkPoint RowMiddle(GtkWidget* tree, int row) {
+  GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+  GdkRectangle cell;
+  gtk_tree_view_get_background_area(GTK_TREE_VIEW(tree), path, nullptr, &cell);
+  gtk_tree_path_free(path);
+  GdkPoint at{0, 0};
+  gtk_tree_view_convert_bin_window_to_widget_coords(GTK_TREE_VIEW(tree), cell.x + 40,
+                                                    cell.y + cell.height / 2, &at.x, &at.y);
+  return at;
+}
+
+TEST_F(FaceTest, ASimpleCombosListChoosesOnEveryClickAndShowsTheChoice) {
+  std::vector<std::string> chosen;
+  runtime::FormLayout layout = ComboLayout();
+  layout.controls[1].foreColor = colors::kBlue;  // as the room picker's list
+  layout.controls[1].backColor = colors::kBlack;
+  TestForm& form = Open(layout, [&](TestForm& f) {
+    f["simple"].Click = [&] { chosen.push_back(f["simple"].Text()); };
+  });
+  auto& combo = form.Get<runtime::ComboBox>("simple");
+  SimpleParts parts = PartsOf(Inner(form, "simple"));
+  ASSERT_NE(parts.tree, nullptr);
+  GdkRectangle where = ScreenRect(parts.tree);
+  auto click = [&](int row) {
+    GdkPoint at = RowMiddle(parts.tree, row);
+    MoveTo(where.x + 2, where.y + 2);
+    ClickAt(where.x + at.x, where.y + at.y);
+  };
+  auto key = [&](const char* name) {
+    Command({"xdotool", "key", name});
+    Pump(milliseconds(150));
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    std::vector<std::string> chosen;
+    int selected;
+  };
+  const std::vector<Step> steps = {
+      {"a click on an entry", [&] { click(3); }, {"Westside Chat"}, 3},
+      {"a click on the entry already chosen",
+       [&] { click(3); },
+       {"Westside Chat", "Westside Chat"},
+       3},
+      {"the arrow keys move the cursor and choose nothing",
+       [&] { key("Up"); },
+       {"Westside Chat", "Westside Chat"},
+       3},
+      {"Enter chooses the entry at the cursor",
+       [&] { key("Return"); },
+       {"Westside Chat", "Westside Chat", "Gameroom"},
+       2},
+      {"Space too",
+       [&] {
+         key("Up");
+         key("space");
+       },
+       {"Westside Chat", "Westside Chat", "Gameroom", "Dual Login"},
+       1},
+      {"Enter on the chosen entry chooses it again",
+       [&] { key("Return"); },
+       {"Westside Chat", "Westside Chat", "Gameroom", "Dual Login", "Dual Login"},
+       1},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    PumpUntil([&] { return chosen.size() >= step.chosen.size(); }, milliseconds(1500));
+    EXPECT_EQ(chosen, step.chosen);
+    EXPECT_EQ(combo.ListIndex(), step.selected);
+  }
+
+  // The chosen entry is shown in the highlight colours, white on navy; the others on black.
+  Pump(milliseconds(200));
+  Snapshot shot(parts.tree);
+  for (int row = 0; row < 4; ++row) {
+    GdkPoint at = RowMiddle(parts.tree, row);
+    runtime::Color back = shot.At(at.x + 60, at.y);
+    if (row == 1) {
+      EXPECT_TRUE(Near(back, 0x800000)) << "row " << row << ": " << std::hex << back;
+    } else {
+      EXPECT_TRUE(Near(back, colors::kBlack)) << "row " << row << ": " << std::hex << back;
+    }
+  }
 }
 
 TEST_F(FaceTest, TimersShareOneWakeUpPerDueTimeAndNeverTickEarly) {
