@@ -65,6 +65,16 @@ class Slot {
   bool Clickable() const;
   bool Crosshair() const { return row_.pointer == runtime::MousePointer::Cross; }
 
+  // --- the keyboard focus
+  // The widgets that hold the keyboard focus when the control has it, in the order Tab visits
+  // them; none for kinds that never take it.
+  virtual std::vector<GtkWidget*> FocusTargets() const;
+  // Whether the control takes the focus now, as the runtime's rule says; its widgets follow.
+  void SetFocusable(bool focusable);
+  bool Focusable() const { return focusable_; }
+  // Whether a widget that has the focus is one of the control's.
+  bool Holds(GtkWidget* focus) const;
+
  protected:
   // Brings the widgets up to date with one property of the control, which is there.
   virtual void Update(runtime::Property what, runtime::Control& control);
@@ -76,6 +86,9 @@ class Slot {
   void Boxed(GtkWidget* inner);
   // Sends pointer events of the control's own widget (button, entry) to the model.
   void ForwardPointer(GtkWidget* widget);
+  // A label or picture that answers a click is a link: with the focus on it, Enter and Space
+  // click it, and a dotted frame shows where the focus is.
+  void ActAsLink();
   void SetWidgets(GtkWidget* outer, GtkWidget* inner) {
     outer_ = outer;
     inner_ = inner;
@@ -97,6 +110,7 @@ class Slot {
   WidgetStyle style_;
   std::vector<std::pair<gpointer, gulong>> connections_;
   bool gone_ = false;
+  bool focusable_ = false;
 };
 
 // The surface of a canvas: paints it, hit-tests its surface children and routes pointer events
@@ -110,6 +124,7 @@ class SurfaceHost final : public CanvasHost {
   void PaintUnder(GtkWidget* child, cairo_t* cr, int width, int height) override;
   void Pointer(const GdkEvent* event, double x, double y) override;
   void Realized(GdkWindow* window) override;
+  bool Focus(GtkDirectionType direction) override;
 
  private:
   Slot* Target(double x, double y) const;

@@ -291,7 +291,18 @@ runtime::MenuItem* DesktopFace::PopupMenu(runtime::Form& form, runtime::MenuItem
   gulong deactivate = g_signal_connect_data(gtkMenu, "deactivate", G_CALLBACK(Popup::OnDeactivate),
                                             &popup, nullptr, GConnectFlags{});
   GdkEvent* trigger = gtk_get_current_event();
-  gtk_menu_popup_at_pointer(GTK_MENU(gtkMenu), trigger);
+  // Asked for from the keyboard, the menu comes up at the focused control, not at the pointer.
+  GtkWidget* focus = nullptr;
+  if (DesktopWindow* window = state_->WindowOf(form);
+      window != nullptr && trigger != nullptr && trigger->type == GDK_KEY_PRESS) {
+    focus = gtk_window_get_focus(GTK_WINDOW(window->Toplevel()));
+  }
+  if (focus != nullptr && gtk_widget_get_mapped(focus)) {
+    gtk_menu_popup_at_widget(GTK_MENU(gtkMenu), focus, GDK_GRAVITY_SOUTH_WEST,
+                             GDK_GRAVITY_NORTH_WEST, trigger);
+  } else {
+    gtk_menu_popup_at_pointer(GTK_MENU(gtkMenu), trigger);
+  }
   if (trigger != nullptr) gdk_event_free(trigger);
   // A menu that could not take the pointer is not shown: nothing to wait for.
   if (gtk_widget_get_visible(gtkMenu) || popup.closing) g_main_loop_run(popup.loop);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "guard.h"
 #include "window.h"
@@ -12,6 +13,21 @@
 namespace desktop {
 
 namespace {
+
+// The button inside a combo box, which holds the focus for it.
+GtkWidget* ButtonIn(GtkWidget* widget) {
+  if (GTK_IS_TOGGLE_BUTTON(widget)) return widget;
+  if (!GTK_IS_CONTAINER(widget)) return nullptr;
+  GtkWidget* found = nullptr;
+  gtk_container_forall(
+      GTK_CONTAINER(widget),
+      [](GtkWidget* child, gpointer data) {
+        auto** button = static_cast<GtkWidget**>(data);
+        if (*button == nullptr) *button = ButtonIn(child);
+      },
+      &found);
+  return found;
+}
 
 // A drop-down list (choose only), a drop-down combo (choose or type), or a simple combo: an edit
 // field above a list that is always open.
@@ -29,12 +45,22 @@ class ComboSlot final : public Slot {
         gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(box), item.c_str());
       }
       Boxed(box);
+      button_ = ButtonIn(box);
       Connect(box, "changed", G_CALLBACK(OnComboChanged));
       if (style_ == runtime::ComboStyle::DropDownCombo) {
         entry_ = gtk_bin_get_child(GTK_BIN(box));
         Connect(entry_, "changed", G_CALLBACK(OnEntryChanged));
       }
     }
+  }
+
+  // The edit field, then the always-open list; the edit field of a drop-down combo; the button of
+  // a drop-down list.
+  std::vector<GtkWidget*> FocusTargets() const override {
+    if (list_ != nullptr) return {entry_, list_};
+    if (entry_ != nullptr) return {entry_};
+    if (button_ != nullptr) return {button_};
+    return {};
   }
 
  protected:
@@ -108,8 +134,10 @@ class ComboSlot final : public Slot {
   }
 
   void Restyle(runtime::Control& control) {
-    std::string look = "color: " + CssColor(control.ForeColor()) + ";" +
-                       BackgroundCss(control.BackColor()) + " " + FontCss();
+    // The focus shows as a dotted line in the control's own colour, on its own background.
+    std::string look =
+        "color: " + CssColor(control.ForeColor()) + ";" + BackgroundCss(control.BackColor()) + " " +
+        FontCss() + " outline-color: " + CssColor(control.ForeColor()) + "; outline-style: dotted;";
     std::string css = "combobox, combobox * { " + look +
                       " }\n"
                       "combobox button { min-height: 0; padding: 0 2px; }\n"
@@ -259,8 +287,9 @@ class ComboSlot final : public Slot {
   }
 
   runtime::ComboStyle style_;
-  GtkWidget* entry_ = nullptr;  // the edit field (simple and drop-down combo)
-  GtkWidget* list_ = nullptr;   // the always-open list (simple combo)
+  GtkWidget* button_ = nullptr;  // the button that opens the list (drop-down list)
+  GtkWidget* entry_ = nullptr;   // the edit field (simple and drop-down combo)
+  GtkWidget* list_ = nullptr;    // the always-open list (simple combo)
   GtkListStore* store_ = nullptr;
 };
 

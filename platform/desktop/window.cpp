@@ -8,6 +8,7 @@
 
 #include "face_services.h"
 #include "guard.h"
+#include "runtime/reach.h"
 #include "runtime/runtime.h"
 
 namespace desktop {
@@ -19,6 +20,23 @@ constexpr runtime::Color kThinFrame = 0x6D6D6D;
 
 bool Undecorated(const runtime::FormLayout& layout) {
   return layout.border == runtime::WindowBorder::FixedDialog && !layout.controlBox;
+}
+
+// Gives a widget the focus. A label refuses gtk_widget_grab_focus unless its text is selectable:
+// a link's label takes it as any other widget does.
+void GiveFocus(GtkWidget* widget, GtkDirectionType direction) {
+  if (GTK_IS_LABEL(widget)) {
+    GTK_WIDGET_CLASS(g_type_class_peek(GTK_TYPE_WIDGET))->grab_focus(widget);
+  } else if (!gtk_widget_child_focus(widget, direction)) {
+    gtk_widget_grab_focus(widget);
+  }
+}
+
+// Shift+F10 and the Menu key: the keyboard's right click.
+bool ContextMenuKey(const GdkEventKey* event) {
+  GdkModifierType held =
+      static_cast<GdkModifierType>(event->state & gtk_accelerator_get_default_mod_mask());
+  return event->keyval == GDK_KEY_Menu || (event->keyval == GDK_KEY_F10 && held == GDK_SHIFT_MASK);
 }
 
 }  // namespace
@@ -63,6 +81,9 @@ DesktopWindow::DesktopWindow(FaceServices& face, runtime::Form& form) : face_(fa
                                                   nullptr, G_CONNECT_AFTER));
   windowHandlers_.push_back(g_signal_connect_data(window_, "delete-event", G_CALLBACK(OnDelete),
                                                   this, nullptr, GConnectFlags{}));
+  // Before the window's own handling: the focused widget never sees the context-menu key.
+  windowHandlers_.push_back(g_signal_connect_data(window_, "key-press-event", G_CALLBACK(OnKey),
+                                                  this, nullptr, GConnectFlags{}));
   gtk_window_set_deletable(GTK_WINDOW(window_), form.SysMenu().HasClose());
   face_.Add(this);
 }
@@ -96,6 +117,53 @@ void DesktopWindow::BuildControls() {
     slot->ApplyAll();
     control->AttachPeer(MakePeer(*slot));
   }
+  building_ = false;
+  ReachChanged();
+}
+
+void DesktopWindow::ReachChanged() {
+  if (building_ || client_ == nullptr) return;
+  for (const auto& slot : slots_) {
+    runtime::Control* control = slot->Model();
+    slot->SetFocusable(control != nullptr && runtime::TakesFocus(form_, *control));
+  }
+  // Keys never go to a control out of reach: a focus that lies on one is taken away.
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window_));
+  if (focus == nullptr) return;
+  Slot* holder = FocusedSlot();
+  if (holder == nullptr || !holder->Focusable()) gtk_window_set_focus(GTK_WINDOW(window_), nullptr);
+}
+
+Slot* DesktopWindow::FocusedSlot() const {
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window_));
+  for (const auto& slot : slots_) {
+    if (slot->Holds(focus)) return slot.get();
+  }
+  return nullptr;
+}
+
+bool DesktopWindow::MoveFocus(GtkDirectionType direction) {
+  if (direction != GTK_DIR_TAB_FORWARD && direction != GTK_DIR_TAB_BACKWARD) return false;
+  std::vector<GtkWidget*> stops;
+  for (runtime::Control* control : runtime::TabOrder(form_)) {
+    Slot* slot = SlotOf(*control);
+    if (slot == nullptr || !slot->Focusable()) continue;
+    for (GtkWidget* widget : slot->FocusTargets()) {
+      if (gtk_widget_get_visible(widget)) stops.push_back(widget);
+    }
+  }
+  if (stops.empty()) return false;
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window_));
+  const int count = static_cast<int>(stops.size());
+  int current = -1;
+  for (int i = 0; i < count && focus != nullptr; ++i) {
+    if (focus == stops[i] || gtk_widget_is_ancestor(focus, stops[i])) current = i;
+  }
+  const bool forward = direction == GTK_DIR_TAB_FORWARD;
+  int next = forward ? 0 : count - 1;
+  if (current >= 0) next = (current + (forward ? 1 : count - 1)) % count;
+  GiveFocus(stops[static_cast<std::size_t>(next)], direction);
+  return true;
 }
 
 Slot* DesktopWindow::SlotOf(const runtime::Control& control) const {
@@ -161,6 +229,24 @@ gboolean DesktopWindow::OnDelete(GtkWidget*, GdkEvent*, gpointer self) {
     // Without a Close item in its system menu the window cannot be closed from outside.
     if (!form.SysMenu().HasClose()) return TRUE;
     form.runtime().Dispatch([&form] { form.Unload(); });
+    return TRUE;
+  });
+}
+
+gboolean DesktopWindow::OnKey(GtkWidget*, GdkEventKey* event, gpointer self) {
+  return Guarded("a key", [&]() -> gboolean {
+    auto* window = static_cast<DesktopWindow*>(self);
+    if (!ContextMenuKey(event)) return FALSE;
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window->window_));
+    Slot* holder = window->FocusedSlot();
+    // Text fields and web pages answer a right click with a menu of their own: so they do the key.
+    if (focus != nullptr &&
+        (GTK_IS_ENTRY(focus) ||
+         (holder != nullptr && holder->Row().kind == runtime::ControlKind::WebBrowser))) {
+      return FALSE;
+    }
+    runtime::Control* control = holder != nullptr ? holder->Model() : nullptr;
+    window->form_.ContextMenuKey(control);
     return TRUE;
   });
 }
