@@ -84,6 +84,8 @@ DesktopWindow::DesktopWindow(FaceServices& face, runtime::Form& form) : face_(fa
   // Before the window's own handling: the focused widget never sees the context-menu key.
   windowHandlers_.push_back(g_signal_connect_data(window_, "key-press-event", G_CALLBACK(OnKey),
                                                   this, nullptr, GConnectFlags{}));
+  windowHandlers_.push_back(g_signal_connect_data(
+      window_, "window-state-event", G_CALLBACK(OnState), this, nullptr, GConnectFlags{}));
   gtk_window_set_deletable(GTK_WINDOW(window_), form.SysMenu().HasClose());
   face_.Add(this);
 }
@@ -208,15 +210,33 @@ void DesktopWindow::ApplyWindowFunctions() {
   // Fixed size: never resize or maximize; minimize only with a minimize button.
   bool controlBox = layout.controlBox && form_.SysMenu().exists;
   int functions = GDK_FUNC_MOVE;
-  if (controlBox && layout.minButton) functions |= GDK_FUNC_MINIMIZE;
+  if (Minimisable()) functions |= GDK_FUNC_MINIMIZE;
   if (close) functions |= GDK_FUNC_CLOSE;
   gdk_window_set_functions(gdkWindow, static_cast<GdkWMFunction>(functions));
   if (!Undecorated(layout)) {
     int decorations = GDK_DECOR_BORDER | GDK_DECOR_TITLE;
     if (controlBox) decorations |= GDK_DECOR_MENU;
-    if (controlBox && layout.minButton) decorations |= GDK_DECOR_MINIMIZE;
+    if (Minimisable()) decorations |= GDK_DECOR_MINIMIZE;
     gdk_window_set_decorations(gdkWindow, static_cast<GdkWMDecoration>(decorations));
   }
+}
+
+bool DesktopWindow::Minimisable() const {
+  const runtime::FormLayout& layout = form_.Layout();
+  return layout.controlBox && form_.SysMenu().exists && layout.minButton;
+}
+
+gboolean DesktopWindow::OnState(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+  return Guarded("a window state change", [&]() -> gboolean {
+    auto* window = static_cast<DesktopWindow*>(self);
+    // The hints ask the window manager not to minimise the window, but not every one heeds them:
+    // one that minimises it anyway has it back at once.
+    if ((event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) != 0 &&
+        (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0 && !window->Minimisable()) {
+      gtk_window_deiconify(GTK_WINDOW(window->window_));
+    }
+    return FALSE;
+  });
 }
 
 void DesktopWindow::OnRealize(GtkWidget*, gpointer self) {

@@ -56,6 +56,9 @@ class DesktopWindow final : public runtime::WindowPeer {
   static void OnRealize(GtkWidget* widget, gpointer self);
   static gboolean OnDelete(GtkWidget* widget, GdkEvent* event, gpointer self);
   static gboolean OnKey(GtkWidget* widget, GdkEventKey* event, gpointer self);
+  static gboolean OnState(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
+  // Whether the window may be minimised: its layout has a minimize button and a system menu.
+  bool Minimisable() const;
   // The slot whose widgets hold the window's focus, or nullptr.
   Slot* FocusedSlot() const;
 

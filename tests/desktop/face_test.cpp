@@ -117,6 +117,10 @@ class FaceTest : public ::testing::Test {
   }
 };
 
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
 bool SameRect(GdkRectangle a, GdkRectangle b) {
   return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
@@ -920,6 +924,42 @@ TEST_F(FaceTest, WithoutACloseItemTheWindowRefusesToClose) {
   EXPECT_TRUE(locked.IsLoaded());
   EXPECT_TRUE(gtk_widget_get_mapped(Top(locked)));
   EXPECT_TRUE(keeper.IsLoaded());
+}
+
+TEST_F(FaceTest, AWindowWithoutAMinimizeButtonComesBackWhenMinimisedAnyway) {
+  struct Case {
+    const char* what;
+    bool minButton;
+    bool controlBox;
+    bool stays;  // minimised
+  };
+  for (const Case& c : std::vector<Case>{{"a minimize button", true, true, true},
+                                         {"no minimize button", false, true, false},
+                                         {"no system menu", true, false, false}}) {
+    SCOPED_TRACE(c.what);
+    runtime::FormLayout layout = BaseLayout("minimise", 200, 100);
+    layout.minButton = c.minButton;
+    layout.controlBox = c.controlBox;
+    TestForm& form = Open(layout);
+    unsigned long xid = XidOf(Top(form));
+    // As a window manager that takes no notice of the hints does it.
+    Command({"xdotool", "windowminimize", std::to_string(xid)});
+    auto hidden = [&] { return Has(Xprop(xid, "_NET_WM_STATE"), "_NET_WM_STATE_HIDDEN"); };
+    auto viewable = [&] {
+      return Has(Command({"xwininfo", "-id", std::to_string(xid)}), "IsViewable");
+    };
+    if (c.stays) {
+      EXPECT_TRUE(PumpUntil(hidden, milliseconds(2000)));
+      Pump(milliseconds(500));
+      EXPECT_TRUE(hidden());
+      EXPECT_FALSE(viewable());
+    } else {
+      Pump(milliseconds(500));
+      EXPECT_TRUE(PumpUntil([&] { return viewable() && !hidden(); }, milliseconds(2000)))
+          << Xprop(xid, "_NET_WM_STATE");
+    }
+    form.Hide();
+  }
 }
 
 TEST_F(FaceTest, OnTopShowsAWindowAboveOthersWithoutTakingTheFocus) {

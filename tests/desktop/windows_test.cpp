@@ -240,6 +240,15 @@ TEST(RoomPicker, ComesUpOnTopWhenLoadingEndsRefusesToCloseAndTakesTheMainWindowT
 
   RequestClose(picker);
   EXPECT_TRUE(Shows(picker)) << "a close request leaves the picker";
+  // A window manager may minimise it whatever its hints say: it comes back at once.
+  Command({"xdotool", "windowminimize", std::to_string(picker)});
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        return Has(WindowInfo(picker), "IsViewable") &&
+               !Has(Xprop(picker, "_NET_WM_STATE"), "_NET_WM_STATE_HIDDEN");
+      },
+      seconds(3)))
+      << "the minimised picker stays away: " << Xprop(picker, "_NET_WM_STATE");
   EXPECT_TRUE(Sized(program.main, kChatWidth, kChatHeight));
   EXPECT_TRUE(program.started.Running());
 
