@@ -8,6 +8,7 @@
 
 #include "face_services.h"
 #include "guard.h"
+#include "other_copies.h"
 #include "runtime/reach.h"
 #include "runtime/runtime.h"
 
@@ -276,8 +277,30 @@ void DesktopWindow::Show() {
     Present();
     return;
   }
+  if (OtherCopysWindow other = ActiveWindowOfAnotherCopy(window_); other.box) {
+    ShowUnder(other.xid);
+    return;
+  }
   gtk_widget_show(window_);
   lastRaised_ = g_get_monotonic_time();
+  face_.windowShown = true;
+}
+
+void DesktopWindow::ShowWithoutFocus() {
+  // Mapped with a user time of 0, the window manager leaves the focus where it is.
+  gtk_widget_realize(window_);
+  gdk_x11_window_set_user_time(gtk_widget_get_window(window_), 0);
+  gtk_window_set_focus_on_map(GTK_WINDOW(window_), FALSE);
+  gtk_widget_show(window_);
+  gtk_window_set_focus_on_map(GTK_WINDOW(window_), TRUE);
+  lastRaised_ = g_get_monotonic_time();
+  face_.windowShown = true;
+}
+
+void DesktopWindow::ShowUnder(unsigned long box) {
+  if (!gtk_widget_get_visible(window_)) ShowWithoutFocus();
+  // A window that is not given the focus comes up on top: it asks to go under the box again.
+  StackUnder(window_, box);
 }
 
 void DesktopWindow::Hide() {
@@ -295,13 +318,11 @@ void DesktopWindow::SystemMenuChanged() {
 void DesktopWindow::SetTopmost(bool topmost, bool showWithoutActivating) {
   gtk_window_set_keep_above(GTK_WINDOW(window_), topmost);
   if (!showWithoutActivating || gtk_widget_get_visible(window_)) return;
-  // Mapped with a user time of 0, the window manager leaves the focus where it is.
-  gtk_widget_realize(window_);
-  gdk_x11_window_set_user_time(gtk_widget_get_window(window_), 0);
-  gtk_window_set_focus_on_map(GTK_WINDOW(window_), FALSE);
-  gtk_widget_show(window_);
-  gtk_window_set_focus_on_map(GTK_WINDOW(window_), TRUE);
-  lastRaised_ = g_get_monotonic_time();
+  if (OtherCopysWindow other = ActiveWindowOfAnotherCopy(window_); other.box) {
+    ShowUnder(other.xid);
+    return;
+  }
+  ShowWithoutFocus();
 }
 
 void DesktopWindow::Restore() {
@@ -311,6 +332,10 @@ void DesktopWindow::Restore() {
 
 void DesktopWindow::Present() {
   gtk_widget_realize(window_);
+  if (OtherCopysWindow other = ActiveWindowOfAnotherCopy(window_); other.box) {
+    ShowUnder(other.xid);
+    return;
+  }
   // The window manager honours an activation only with a current X server time.
   guint32 now = gdk_x11_get_server_time(gtk_widget_get_window(window_));
   gtk_window_present_with_time(GTK_WINDOW(window_), now);

@@ -57,6 +57,10 @@ class DesktopWindow final : public runtime::WindowPeer {
   static gboolean OnDelete(GtkWidget* widget, GdkEvent* event, gpointer self);
   static gboolean OnKey(GtkWidget* widget, GdkEventKey* event, gpointer self);
   static gboolean OnState(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
+  // Shows the window and leaves the focus where it is.
+  void ShowWithoutFocus();
+  // Shows the window, without the focus, under another copy's message box (an X window).
+  void ShowUnder(unsigned long box);
   // Whether the window may be minimised: its layout has a minimize button and a system menu.
   bool Minimisable() const;
   // The slot whose widgets hold the window's focus, or nullptr.
