@@ -50,6 +50,9 @@ class Slot {
   // Brings the widgets up to date with the model; nothing once the model or the widgets are gone.
   void Changed(runtime::Property what);
   void ApplyAll();
+  // Tells assistive technology what the control is and what it is for: its caption or the
+  // layout's name for it, and a link's role. Runs once the model's handlers are set.
+  virtual void Describe();
   // Paints what lies under a surface child: back colour and border.
   virtual void PaintUnder(cairo_t*, int /*width*/, int /*height*/) {}
   // The model let go of the control.
@@ -95,6 +98,10 @@ class Slot {
   }
   void ApplyStyle(GtkWidget* widget, const std::string& css) { style_.Apply(widget, css); }
   std::string FontCss() const;
+  // The name that assistive technology gives a control: the layout's name for it, else its
+  // caption.
+  std::string AccessibleName() const;
+  static void Name(GtkWidget* widget, const std::string& name);
 
   bool updating_ = false;  // the face is changing a widget: its signals are not the user's
 

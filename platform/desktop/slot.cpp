@@ -95,9 +95,47 @@ std::string Slot::FontCss() const {
   return control_ != nullptr ? CssFont(control_->TextFont()) : "";
 }
 
+std::string Slot::AccessibleName() const {
+  if (!row_.accessibleName.empty() || control_ == nullptr) return row_.accessibleName;
+  return control_->Caption();
+}
+
+void Slot::Name(GtkWidget* widget, const std::string& name) {
+  if (widget != nullptr && !name.empty()) {
+    atk_object_set_name(gtk_widget_get_accessible(widget), name.c_str());
+  }
+}
+
+void Slot::Describe() {
+  if (gone_ || control_ == nullptr) return;
+  // The box around a widget only gives it its place: assistive technology passes over it.
+  if (outer_ != inner_) atk_object_set_role(gtk_widget_get_accessible(outer_), ATK_ROLE_FILLER);
+  switch (row_.kind) {
+    case runtime::ControlKind::CommandButton:
+      break;  // the button's own label names it
+    case runtime::ControlKind::Label:
+    case runtime::ControlKind::Image:
+      // A label's own text names it, unless the layout gives a name; one that answers a click is
+      // a link.
+      Name(inner_, row_.accessibleName);
+      if (control_->Click) atk_object_set_role(gtk_widget_get_accessible(inner_), ATK_ROLE_LINK);
+      break;
+    case runtime::ControlKind::Frame:
+      atk_object_set_role(gtk_widget_get_accessible(inner_), ATK_ROLE_PANEL);
+      Name(inner_, AccessibleName());
+      break;
+    default:
+      Name(inner_, row_.accessibleName);
+      break;
+  }
+}
+
 void Slot::Changed(runtime::Property what) {
   if (gone_ || control_ == nullptr) return;
   Update(what, *control_);
+  if (what == runtime::Property::Caption && row_.kind == runtime::ControlKind::Frame) {
+    Name(inner_, AccessibleName());
+  }
   // What is shown and enabled decides what lies within the user's reach.
   if (what == runtime::Property::Visible || what == runtime::Property::Enabled) {
     window_.ReachChanged();

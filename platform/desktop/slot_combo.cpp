@@ -54,6 +54,14 @@ class ComboSlot final : public Slot {
     }
   }
 
+  // The edit field of a simple combo has the combo's name, its list says that it is the list.
+  void Describe() override {
+    Slot::Describe();
+    if (list_ == nullptr) return;
+    Name(entry_, Row().accessibleName);
+    Name(list_, Row().accessibleName + " list");
+  }
+
   // The edit field, then the always-open list; the edit field of a drop-down combo; the button of
   // a drop-down list.
   std::vector<GtkWidget*> FocusTargets() const override {

@@ -74,6 +74,7 @@ DesktopWindow::DesktopWindow(FaceServices& face, runtime::Form& form) : face_(fa
   clientHost_ = std::make_unique<SurfaceHost>(
       *this, client_, nullptr, [this](cairo_t* cr, int w, int h) { PaintClientArea(cr, w, h); });
   CanvasSetHost(client_, clientHost_.get());
+  atk_object_set_role(gtk_widget_get_accessible(client_), ATK_ROLE_FILLER);
   gtk_container_add(GTK_CONTAINER(window_), client_);
   gtk_widget_show(client_);
   BuildControls();
@@ -118,6 +119,7 @@ void DesktopWindow::BuildControls() {
   for (const auto& slot : slots_) {
     runtime::Control* control = slot->Model();
     slot->ApplyAll();
+    slot->Describe();
     control->AttachPeer(MakePeer(*slot));
   }
   building_ = false;
