@@ -579,7 +579,9 @@ class KeysTest : public FaceTest {
   std::vector<std::string> TabWalk(const TestForm& form, const char* key, int steps) {
     std::vector<std::string> seen;
     for (int i = 0; i < steps; ++i) {
+      const std::string before = Focused(form);
       Key(key);
+      PumpUntil([&] { return Focused(form) != before; }, milliseconds(1000));
       seen.push_back(Focused(form));
     }
     return seen;
@@ -656,7 +658,8 @@ TEST_F(KeysTest, TheContextMenuKeyComesAsARightClickOnTheFocusedControlOrItsFram
        }) {
     log.clear();
     Key(c.keys);
-    Pump(milliseconds(200));
+    PumpUntil([&] { return log.size() >= c.expected.size(); }, milliseconds(1500));
+    Pump(milliseconds(200));  // and nothing more comes
     EXPECT_EQ(log, c.expected) << c.keys;
   }
 }
