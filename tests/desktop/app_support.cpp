@@ -1,6 +1,8 @@
 // Out-of-process helpers: starting and watching programs, X windows, and the loopback site.
 #include "app_support.h"
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <glib.h>
 #include <signal.h>
@@ -180,6 +182,11 @@ std::vector<std::string> Site::Requests() const {
   std::istringstream in(ReadFile(log_));
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+int Site::Count(const std::string& requestLine) const {
+  std::vector<std::string> lines = Requests();
+  return static_cast<int>(std::count(lines.begin(), lines.end(), requestLine));
 }
 
 bool Site::WaitFor(const std::string& requestLine, std::chrono::milliseconds limit) const {

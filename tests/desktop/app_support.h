@@ -52,6 +52,8 @@ class Site {
   Site& operator=(const Site&) = delete;
   // The request lines so far, "GET /westside/".
   std::vector<std::string> Requests() const;
+  // How often a request line has been logged so far.
+  int Count(const std::string& requestLine) const;
   // Waits until a request line is logged; true when it is.
   bool WaitFor(const std::string& requestLine,
                std::chrono::milliseconds limit = std::chrono::seconds(15)) const;
@@ -60,6 +62,10 @@ class Site {
   std::string log_;
   pid_t pid_ = -1;
 };
+
+// The warning of a chat window's guard.
+inline const std::string kGuardWarning =
+    "Another Software Program Attempted To Log Outside of Chat. Please Login Again.";
 
 // The address the program under test was built with (scheme and host, no trailing slash).
 std::string SiteBase();

@@ -23,13 +23,6 @@ using namespace desktop_test;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-const std::string kGuardMessage =
-    "Another Software Program Attempted To Log Outside of Chat. Please Login Again.";
-
-int Occurrences(const Site& site, const std::string& requestLine) {
-  std::vector<std::string> lines = site.Requests();
-  return static_cast<int>(std::count(lines.begin(), lines.end(), requestLine));
-}
 
 // A popup menu on the screen: its items' labels (insensitive ones in brackets), and the item with
 // a given label, once the menu is mapped.
@@ -189,13 +182,13 @@ TEST_F(Behaviour, APageThatLeadsOffTheSiteRaisesOneWarningAndTheViewGoesHome) {
                         Case{"script navigation", "/script-away.html", "GET /script-away.html"}}) {
     SCOPED_TRACE(c.name);
     BoxWatch boxes;
-    int homes = Occurrences(site, "GET /");
+    int homes = site.Count("GET /");
     chat.Navigate(velvetden::SiteBase() + c.path);  // as a link in the page would
     EXPECT_TRUE(site.WaitFor(c.request));
     ASSERT_TRUE(PumpUntil([&] { return !boxes.seen.empty(); }, seconds(10))) << "no warning";
     EXPECT_EQ(boxes.seen.front().title, "VelvetDen");
-    EXPECT_EQ(boxes.seen.front().text, kGuardMessage);
-    EXPECT_TRUE(PumpUntil([&] { return Occurrences(site, "GET /") > homes; }))
+    EXPECT_EQ(boxes.seen.front().text, kGuardWarning);
+    EXPECT_TRUE(PumpUntil([&] { return site.Count("GET /") > homes; }))
         << "the view was sent home";
     EXPECT_TRUE(PumpUntil([&] { return ShowsHome(); }));
     // The guard judges again within half a second; long enough for a second warning to show.

@@ -32,28 +32,6 @@ std::string OtherOrigin() {
   return "http://localhost" + base.substr(base.rfind(':'));
 }
 
-// Every address a view reports, sampled as often as the chat window's guard reads it.
-class AddressWatch {
- public:
-  explicit AddressWatch(runtime::WebBrowser& view) : view_(view) {
-    source_ = g_timeout_add(2, Look, this);
-  }
-  ~AddressWatch() { g_source_remove(source_); }
-  AddressWatch(const AddressWatch&) = delete;
-  AddressWatch& operator=(const AddressWatch&) = delete;
-  std::vector<std::string> seen;
-
- private:
-  static gboolean Look(gpointer data) {
-    auto* self = static_cast<AddressWatch*>(data);
-    std::string address = self->view_.LocationURL();
-    if (self->seen.empty() || self->seen.back() != address) self->seen.push_back(address);
-    return G_SOURCE_CONTINUE;
-  }
-  runtime::WebBrowser& view_;
-  guint source_ = 0;
-};
-
 class WebPolicyTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { site_ = new Site; }

@@ -27,38 +27,9 @@ using namespace desktop_test;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-const std::string kGuardMessage =
-    "Another Software Program Attempted To Log Outside of Chat. Please Login Again.";
 // The engine's processes by the names the kernel keeps (15 characters).
 constexpr const char* kWebProcess = "WebKitWebProces";
 constexpr const char* kNetworkProcess = "WebKitNetworkPr";
-
-int Occurrences(const Site& site, const std::string& requestLine) {
-  std::vector<std::string> lines = site.Requests();
-  return static_cast<int>(std::count(lines.begin(), lines.end(), requestLine));
-}
-
-// Every address a view reports, sampled as often as the guard reads it.
-class AddressWatch {
- public:
-  explicit AddressWatch(runtime::WebBrowser& view) : view_(view) {
-    source_ = g_timeout_add(2, Look, this);
-  }
-  ~AddressWatch() { g_source_remove(source_); }
-  AddressWatch(const AddressWatch&) = delete;
-  AddressWatch& operator=(const AddressWatch&) = delete;
-  std::vector<std::string> seen;
-
- private:
-  static gboolean Look(gpointer data) {
-    auto* self = static_cast<AddressWatch*>(data);
-    std::string address = self->view_.LocationURL();
-    if (self->seen.empty() || self->seen.back() != address) self->seen.push_back(address);
-    return G_SOURCE_CONTINUE;
-  }
-  runtime::WebBrowser& view_;
-  guint source_ = 0;
-};
 
 // Ends every web process of this program at once, as a crash or the kernel's OOM killer would.
 std::vector<pid_t> KillWebProcesses() {
@@ -151,12 +122,12 @@ TEST_F(Recovery, EndedWebProcessesAreReplacedAndTheirPagesReloadedWithoutAWarnin
   BoxWatch boxes;
   AddressWatch chatAddresses(Chat());
   AddressWatch donationAddresses(Donation());
-  const int homes = Occurrences(*site_, "GET /");
+  const int homes = site_->Count("GET /");
 
   const gint64 start = g_get_monotonic_time();
   const std::vector<pid_t> killed = KillWebProcesses();
   ASSERT_GE(killed.size(), 2u) << "the chat view and the donation view each have one";
-  EXPECT_TRUE(PumpUntil([&] { return Occurrences(*site_, "GET /") > homes; }, seconds(3)))
+  EXPECT_TRUE(PumpUntil([&] { return site_->Count("GET /") > homes; }, seconds(3)))
       << "the chat page was not asked for again";
   EXPECT_LT(Since(start), 1500) << "ms until the chat page was asked for again";
   EXPECT_TRUE(PumpUntil([&] { return ShowsHome(); }));
@@ -172,7 +143,7 @@ TEST_F(Recovery, EndedWebProcessesAreReplacedAndTheirPagesReloadedWithoutAWarnin
   // The guard keeps watching the reloaded view.
   Chat().Navigate(velvetden::SiteBase() + "/elsewhere.html");
   ASSERT_TRUE(PumpUntil([&] { return !boxes.seen.empty(); })) << "no warning";
-  EXPECT_EQ(boxes.seen.front().text, kGuardMessage);
+  EXPECT_EQ(boxes.seen.front().text, kGuardWarning);
   EXPECT_TRUE(PumpUntil([&] { return ShowsHome(); }));
 }
 
@@ -183,7 +154,7 @@ TEST_F(Recovery, AWebProcessThatEndsAgainAndAgainIsNotReloadedInALoop) {
   // sooner: a web process that ends while the engine still starts it ends the program.)
   for (int end = 1; end <= 3; ++end) {
     SCOPED_TRACE(end);
-    const int homes = Occurrences(*site_, "GET /");
+    const int homes = site_->Count("GET /");
     ASSERT_TRUE(PumpUntil(
         [&] {
           return !webkit_web_view_is_loading(ChatView()) &&
@@ -192,14 +163,14 @@ TEST_F(Recovery, AWebProcessThatEndsAgainAndAgainIsNotReloadedInALoop) {
         seconds(6)));
     KillWebProcesses();
     if (end < 3) {
-      ASSERT_TRUE(PumpUntil([&] { return Occurrences(*site_, "GET /") > homes; }, seconds(6)));
+      ASSERT_TRUE(PumpUntil([&] { return site_->Count("GET /") > homes; }, seconds(6)));
     }
   }
   ASSERT_TRUE(
       PumpUntil([&] { return Title(ChatView()) == "The chat could not be shown"; }, seconds(5)));
-  const int homes = Occurrences(*site_, "GET /");
+  const int homes = site_->Count("GET /");
   Pump(milliseconds(2500));
-  EXPECT_EQ(Occurrences(*site_, "GET /"), homes) << "reloaded again by itself";
+  EXPECT_EQ(site_->Count("GET /"), homes) << "reloaded again by itself";
   EXPECT_TRUE(boxes.seen.empty()) << boxes.seen.front().text;
   EXPECT_EQ(chatAddresses.seen, std::vector<std::string>{velvetden::site::Home()});
   Command({"import", "-window", "root", OutputDir() + "/recovery-not-shown.png"});
@@ -268,10 +239,10 @@ TEST_F(Recovery, APageThatKeepsItsWebProcessBusyCannotHoldTheView) {
     // The guard would send the view home by itself: it rests while the menu is used.
     Guard("Timer4").Enabled(false);
     Guard("Timer3").Enabled(false);
-    const int requests = Occurrences(*site_, "GET /hostile/busy.html");
+    const int requests = site_->Count("GET /hostile/busy.html");
     Chat().Navigate(busy);
     ASSERT_TRUE(
-        PumpUntil([&] { return Occurrences(*site_, "GET /hostile/busy.html") > requests; }));
+        PumpUntil([&] { return site_->Count("GET /hostile/busy.html") > requests; }));
     Pump(milliseconds(500));
     MenuChoice choice("VelvetDen");
     GdkRectangle client = ScreenRect(Client());

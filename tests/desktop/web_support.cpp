@@ -1,4 +1,4 @@
-// Web view helpers: scripts, clicks and the engine's processes.
+// Web view helpers: clicks, the addresses a view reports and the engine's processes.
 #include "web_support.h"
 
 #include <fstream>
@@ -23,6 +23,19 @@ std::vector<pid_t> EngineProcesses(pid_t root, const std::string& name) {
     if (std::getline(comm, line) && line == name && Alive(pid)) found.push_back(pid);
   }
   return found;
+}
+
+AddressWatch::AddressWatch(runtime::WebBrowser& view) : view_(view) {
+  source_ = g_timeout_add(2, Look, this);
+}
+
+AddressWatch::~AddressWatch() { g_source_remove(source_); }
+
+gboolean AddressWatch::Look(gpointer data) {
+  auto* self = static_cast<AddressWatch*>(data);
+  std::string address = self->view_.LocationURL();
+  if (self->seen.empty() || self->seen.back() != address) self->seen.push_back(address);
+  return G_SOURCE_CONTINUE;
 }
 
 }  // namespace desktop_test

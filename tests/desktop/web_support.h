@@ -1,4 +1,5 @@
-// Helpers for tests of web views: clicks at a point of a view, and the engine's processes.
+// Helpers for tests of web views: clicks at a point of a view, the addresses a view reports, and
+// the engine's processes.
 // (Nothing here runs scripts in a page: the script engine that would read their results in this
 // process is built without the sanitizers and trips them.)
 #pragma once
@@ -9,7 +10,24 @@
 #include <string>
 #include <vector>
 
+#include "runtime/controls.h"
+
 namespace desktop_test {
+
+// Every address a view reports, sampled as often as a chat window's guard reads it.
+class AddressWatch {
+ public:
+  explicit AddressWatch(runtime::WebBrowser& view);
+  ~AddressWatch();
+  AddressWatch(const AddressWatch&) = delete;
+  AddressWatch& operator=(const AddressWatch&) = delete;
+  std::vector<std::string> seen;
+
+ private:
+  static gboolean Look(gpointer data);
+  runtime::WebBrowser& view_;
+  guint source_ = 0;
+};
 
 // A real click (through the X server) at a point of a view, in the view's own pixels.
 void ClickInView(GtkWidget* view, int x, int y);

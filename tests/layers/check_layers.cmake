@@ -28,7 +28,9 @@ set(probes "desktop/desktop_face.h" "linux/spawn.h" "linux/instances.h" "headles
 
 set(failures "")
 set(checked 0)
-set(probe_dir "${CMAKE_CURRENT_BINARY_DIR}/layer-probes")
+# Scratch files beside the compile commands: in the build folder, wherever the check is run from.
+get_filename_component(build_dir "${COMPILE_COMMANDS}" DIRECTORY)
+set(probe_dir "${build_dir}/layer-probes")
 file(MAKE_DIRECTORY "${probe_dir}")
 
 math(EXPR last "${count} - 1")

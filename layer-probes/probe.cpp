@@ -1,2 +1,0 @@
-#include <webkit2/webkit2.h>
-int main() {}
