@@ -22,6 +22,9 @@ class WebSlot final : public Slot {
     GtkWidget* view = window.Face().web.NewView();
     Boxed(view);
     Connect(view, "web-process-terminated", G_CALLBACK(OnTerminated));
+    // Every change of the address (a load asked for, a server redirect, a committed script
+    // navigation, a same-document change) wakes the timers that read it.
+    Connect(view, "notify::uri", G_CALLBACK(OnUri));
   }
 
   void Navigate(const std::string& address) {
@@ -37,6 +40,15 @@ class WebSlot final : public Slot {
   }
 
  private:
+  static void OnUri(GObject*, GParamSpec*, gpointer data) {
+    Guarded("a web view's address change", [&] {
+      auto* slot = Self<WebSlot>(data);
+      if (runtime::Control* control = slot->Model()) {
+        slot->window().Face().Runtime().ExternalChange(control, runtime::Property::Location);
+      }
+    });
+  }
+
   static void OnTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                            gpointer data) {
     Guarded("a web process end", [&] {

@@ -85,15 +85,7 @@ GtkWidget* WebEngine::NewView() {
   webkit_settings_set_hardware_acceleration_policy(
       webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
       WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  g_signal_connect_data(view, "notify::uri", G_CALLBACK(OnUri), this, nullptr, GConnectFlags{});
   return view;
-}
-
-void WebEngine::OnUri(GObject*, GParamSpec*, gpointer self) {
-  Guarded("a web view's address change", [&] {
-    auto* engine = static_cast<WebEngine*>(self);
-    if (engine->onAddressChanged) engine->onAddressChanged();
-  });
 }
 
 void WebEngine::Shutdown() {

@@ -19,11 +19,8 @@ class WebEngine {
 
   // Created on first use.
   WebKitWebContext* Context();
-  // A new view on the shared context, not yet shown. Every change of its address ("notify::uri":
-  // a load asked for, a server redirect, a committed script navigation, a same-document change)
-  // is reported to onAddressChanged.
+  // A new view on the shared context, not yet shown.
   GtkWidget* NewView();
-  std::function<void()> onAddressChanged;
   bool Sandboxed() const { return sandboxed_; }
   // Lets go of the context, so the engine ends its network process.
   void Shutdown();
@@ -37,8 +34,6 @@ class WebEngine {
   WebKitWebsiteDataManager* dataManager_ = nullptr;
   WebKitWebContext* context_ = nullptr;
   bool sandboxed_ = false;
-
-  static void OnUri(GObject* view, GParamSpec* property, gpointer self);
 };
 
 }  // namespace desktop

@@ -1,6 +1,8 @@
 // The timer queue: earliest due first, ties in the order the timers were armed.
 #include "scheduler.h"
 
+#include <algorithm>
+
 #include "runtime/controls.h"
 
 namespace runtime {
@@ -27,6 +29,17 @@ void Scheduler::Disarm(Timer& timer) {
 std::optional<TimePoint> Scheduler::NextDue() const {
   if (queue_.empty()) return std::nullopt;
   return (*queue_.begin())->due_;
+}
+
+std::optional<TimePoint> Scheduler::NextWake(Millis grace) const {
+  std::optional<TimePoint> quietLimit;
+  for (const Timer* timer : queue_) {
+    // In due order: nothing after the first quiet timer's limit can wake earlier.
+    if (quietLimit && timer->due_ >= *quietLimit) break;
+    if (!timer->quiet_) return quietLimit ? std::min(*quietLimit, timer->due_) : timer->due_;
+    if (!quietLimit) quietLimit = timer->due_ + grace;
+  }
+  return quietLimit;
 }
 
 Timer* Scheduler::PopDue(TimePoint now) {

@@ -18,6 +18,13 @@ class Scheduler {
   void Arm(Timer& timer, TimePoint due);
   void Disarm(Timer& timer);
   std::optional<TimePoint> NextDue() const;
+  // When the program must next wake up: the earliest due time of a timer that is not quiet, or
+  // `grace` after the earliest due time of a quiet one, whichever comes first.
+  std::optional<TimePoint> NextWake(Millis grace) const;
+  template <class Visit>
+  void ForEach(Visit&& visit) const {
+    for (Timer* timer : queue_) visit(*timer);
+  }
   // Takes the earliest timer due at or before `now` out of the queue, or returns nullptr.
   Timer* PopDue(TimePoint now);
   std::size_t Size() const { return queue_.size(); }

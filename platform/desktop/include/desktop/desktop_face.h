@@ -24,14 +24,8 @@ class DesktopFace final : public runtime::Clock,
                           public runtime::DesktopServices,
                           public runtime::EventLoop {
  public:
-  // The least time between two timer wake-ups. Ticks of shorter timers are gathered into wake-ups
-  // this far apart (they run late, never early); timers of this interval or more keep their
-  // period. A web view's address change waives it once, so that the timers due then run at once.
-  static constexpr std::chrono::milliseconds kTimerSpacing{50};
-
-  // Opens the X display; throws std::runtime_error when there is none. timerSpacing 0: every
-  // due time wakes the program.
-  explicit DesktopFace(std::chrono::milliseconds timerSpacing = kTimerSpacing);
+  // Opens the X display; throws std::runtime_error when there is none.
+  DesktopFace();
   ~DesktopFace() override;
   DesktopFace(const DesktopFace&) = delete;
   DesktopFace& operator=(const DesktopFace&) = delete;

@@ -66,7 +66,7 @@ class Form {
   WindowPeer* Peer() const { return peer_.get(); }
   // Whether the window is shown, as the model knows it (the face keeps it in step).
   bool Shown() const { return visible_; }
-  void MarkShown(bool shown) { visible_ = shown; }
+  void MarkShown(bool shown);
 
  protected:
   // Resolves the form's control pointers and sets their handlers; runs at every load, after the
