@@ -38,7 +38,6 @@
 #include <vector>
 
 #include "desktop/desktop_face.h"
-#include "browser/browser.h"
 #include "forms/config.h"
 #include "forms/project.h"
 #include "runtime/runtime.h"
@@ -241,17 +240,21 @@ int RunOne(const Options& options) {
   runtime::Project project = velvetden::MakeProject();
   runtime::Runtime runtime(face.Faces(), project.title);
   runtime.Start(project.startup);
-  auto& browser = velvetden::Browser::Main(runtime);
-  auto* view = WEBKIT_WEB_VIEW(face.InnerWidget(*browser.chat));
+  // The main window and the controls the benchmark reads and drives, by name.
+  runtime::Form& browser = *runtime.Loaded("browser").front();
+  auto& chat = browser.Get<runtime::WebBrowser>("chat");
+  auto& okay = browser.Get<runtime::TextBox>("okay");
+  auto& loading = browser.Get<runtime::Label>("Label12");
+  auto* view = WEBKIT_WEB_VIEW(face.InnerWidget(chat));
   const std::string home = velvetden::site::Home();
 
-  if (!RunUntil([&] { return browser.Label12->Caption() == "Loaded"; }, std::chrono::seconds(60))) {
+  if (!RunUntil([&] { return loading.Caption() == "Loaded"; }, std::chrono::seconds(60))) {
     std::fprintf(stderr, "idle_bench: the loading sequence did not end\n");
     return 1;
   }
-  browser.chat->Navigate(home);
-  browser.box->Visible(false);
-  if (!RunUntil([&] { return browser.chat->LocationURL() == home && !webkit_web_view_is_loading(view); },
+  chat.Navigate(home);
+  browser.Get<runtime::Frame>("box").Visible(false);
+  if (!RunUntil([&] { return chat.LocationURL() == home && !webkit_web_view_is_loading(view); },
                 std::chrono::seconds(30))) {
     std::fprintf(stderr, "idle_bench: the chat view did not load %s\n", home.c_str());
     return 1;
@@ -289,7 +292,7 @@ int RunOne(const Options& options) {
 
   // The guard's reaction.
   Reaction reaction;
-  g_signal_connect(face.InnerWidget(*browser.okay), "changed", G_CALLBACK(OnOkayChanged), &reaction);
+  g_signal_connect(face.InnerWidget(okay), "changed", G_CALLBACK(OnOkayChanged), &reaction);
   guint answer = g_timeout_add(20, AnswerBoxes, nullptr);
   std::vector<double> reactions;  // milliseconds
   const std::string away = velvetden::SiteBase() + "/elsewhere.html";
@@ -297,7 +300,7 @@ int RunOne(const Options& options) {
     // Back home and judged OK again (the guard waits up to half a second before it judges again).
     if (!RunUntil(
             [&] {
-              return browser.okay->Text() == "OK" && browser.chat->LocationURL() == home &&
+              return okay.Text() == "OK" && chat.LocationURL() == home &&
                      !webkit_web_view_is_loading(view);
             },
             std::chrono::seconds(20))) {
@@ -307,7 +310,7 @@ int RunOne(const Options& options) {
     Idle(std::chrono::milliseconds(150));
     reaction.notOkAt = 0;
     gint64 asked = g_get_monotonic_time();
-    browser.chat->Navigate(away);
+    chat.Navigate(away);
     if (!RunUntil([&] { return reaction.notOkAt != 0; }, std::chrono::seconds(10))) {
       std::fprintf(stderr, "idle_bench: the guard did not react\n");
       break;

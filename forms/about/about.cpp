@@ -49,15 +49,21 @@ About::About(runtime::Runtime& runtime) : runtime::Form(runtime, AboutLayout()) 
 
 About& About::Default(runtime::Runtime& runtime) { return runtime.Default<About>(); }
 
-void About::Bind() {
-  Timer1 = &Get<runtime::Timer>("Timer1");
-  Label1 = &Get<runtime::Label>("Label1");
-  Label2 = &Get<runtime::Label>("Label2");
-  Label3 = &Get<runtime::Label>("Label3");
-  Image1 = &Get<runtime::Image>("Image1");
-  Image1->Click = [this] { Image1_Click(); };
-  Timer1->OnTimer = [this] { Timer1_Timer(); };
+const runtime::Wiring<About>& About::WiringTable() {
+  using E = runtime::Event;
+  static const runtime::Wiring<About> wiring{
+      .controls = {{"Timer1", &About::Timer1},
+                   {"Label1", &About::Label1},
+                   {"Label2", &About::Label2},
+                   {"Label3", &About::Label3},
+                   {"Image1", &About::Image1}},
+      .events = {{"Image1", E::Click, &About::Image1_Click},
+                 {"Timer1", E::Timer, &About::Timer1_Timer}},
+  };
+  return wiring;
 }
+
+void About::Bind() { runtime::Wire(*this, WiringTable()); }
 
 void About::Form_Load() { modules::OnTop(hWnd(), -1); }
 

@@ -30,91 +30,7 @@ Browser& Browser::Main(runtime::Runtime& runtime) { return runtime.Default<Brows
 
 void Browser::DisableX(runtime::Form& form) { modules::DisableX(form); }
 
-void Browser::Bind() {
-  box = &Get<runtime::Frame>("box");
-  Frame1 = &Get<runtime::Frame>("Frame1");
-  Frame2 = &Get<runtime::Frame>("Frame2");
-  Frame3 = &Get<runtime::Frame>("Frame3");
-  Frame4 = &Get<runtime::Frame>("Frame4");
-  Frame5 = &Get<runtime::Frame>("Frame5");
-  Frame6 = &Get<runtime::Frame>("Frame6");
-  runtime::Label** labels[] = {&Label1,  &Label2,  &Label3,  &Label4,  &Label5,
-                             &Label6,  &Label7,  &Label8,  &Label9,  &Label10,
-                             &Label11, &Label12, &Label13, &Label14, &Label15};
-  for (int i = 0; i < 15; ++i) *labels[i] = &Get<runtime::Label>("Label" + std::to_string(i + 1));
-  runtime::Timer** timers[] = {&Timer1, &Timer2, &Timer3, &Timer4,  &Timer5,  &Timer6,
-                             &Timer7, &Timer8, &Timer9, &Timer10, &Timer11, &Timer12};
-  for (int i = 0; i < 12; ++i) *timers[i] = &Get<runtime::Timer>("Timer" + std::to_string(i + 1));
-  runtime::CommandButton** buttons[] = {&Command1, &Command2, &Command3, &Command4};
-  for (int i = 0; i < 4; ++i) {
-    *buttons[i] = &Get<runtime::CommandButton>("Command" + std::to_string(i + 1));
-  }
-  Text1 = &Get<runtime::TextBox>("Text1");
-  Text2 = &Get<runtime::TextBox>("Text2");
-  okay = &Get<runtime::TextBox>("okay");
-  Combo1 = &Get<runtime::ComboBox>("Combo1");
-  ProgressBar1 = &Get<runtime::ProgressBar>("ProgressBar1");
-  Image2 = &Get<runtime::Image>("Image2");
-  chat = &Get<runtime::WebBrowser>("chat");
-  paypal = &Get<runtime::WebBrowser>("paypal");
-  mnucontext = &Get<runtime::MenuItem>("mnucontext");
-  mnuDen = &Get<runtime::MenuItem>("mnuDen");
-  mnuDL = &Get<runtime::MenuItem>("mnuDL");
-  mnuGR = &Get<runtime::MenuItem>("mnuGR");
-  mnuWC = &Get<runtime::MenuItem>("mnuWC");
-  mnuBreak0 = &Get<runtime::MenuItem>("mnuBreak0");
-  mnuUnload = &Get<runtime::MenuItem>("mnuUnload");
-  mnuBreak = &Get<runtime::MenuItem>("mnuBreak");
-  mnuExit = &Get<runtime::MenuItem>("mnuExit");
-
-  Timer1->OnTimer = [this] { Timer1_Timer(); };
-  Timer2->OnTimer = [this] { Timer2_Timer(); };
-  Timer3->OnTimer = [this] { Timer3_Timer(); };
-  Timer4->OnTimer = [this] { Timer4_Timer(); };
-  Timer5->OnTimer = [this] { Timer5_Timer(); };
-  Timer6->OnTimer = [this] { Timer6_Timer(); };
-  Timer7->OnTimer = [this] { Timer7_Timer(); };
-  Timer8->OnTimer = [this] { Timer8_Timer(); };
-  Timer10->OnTimer = [this] { Timer10_Timer(); };
-  Timer11->OnTimer = [this] { Timer11_Timer(); };
-  // Timer9 has no handler: it is never scheduled.
-
-  auto popup = [this](int Button, int, float, float) { PopupOnRightButton(Button); };
-  for (runtime::Control* panel : std::initializer_list<runtime::Control*>{
-           box, Image2, Frame2, Frame3, Frame4, Frame5, Frame6, Label1}) {
-    panel->MouseUp = popup;
-  }
-  mnuDen->Click = [this] { mnuDen_Click(); };
-  mnuDL->Click = [this] { mnuDL_Click(); };
-  mnuGR->Click = [this] { mnuGR_Click(); };
-  mnuWC->Click = [this] { mnuWC_Click(); };
-  mnuUnload->Click = [this] { mnuUnload_Click(); };
-  mnuExit->Click = [this] { mnuExit_Click(); };
-
-  Label4->Click = [this] { Label4_Click(); };
-  Label5->Click = [this] { Label5_Click(); };
-  Label7->Click = [this] { Label7_Click(); };
-  Label8->Click = [this] { Label8_Click(); };
-  Label9->Click = [this] { Label9_Click(); };
-  Label10->Click = [this] { Label10_Click(); };
-  Label2->Click = [this] { Label2_Click(); };
-  Command1->Click = [this] { Command1_Click(); };
-  Command2->Click = [this] { Command2_Click(); };
-  Command3->Click = [this] { Command3_Click(); };
-  Command4->Click = [this] { Command4_Click(); };
-  auto moved = [](auto handler) { return [handler](int, int, float, float) { handler(); }; };
-  Label2->MouseMove = moved([this] { Label2_MouseMove(); });
-  Label4->MouseMove = moved([this] { Label4_MouseMove(); });
-  Label5->MouseMove = moved([this] { Label5_MouseMove(); });
-  Label7->MouseMove = moved([this] { Label7_MouseMove(); });
-  Label8->MouseMove = moved([this] { Label8_MouseMove(); });
-  Label9->MouseMove = moved([this] { Label9_MouseMove(); });
-  Label10->MouseMove = moved([this] { Label10_MouseMove(); });
-  Frame2->MouseMove = moved([this] { Frame2_MouseMove(); });
-  Frame4->MouseMove = moved([this] { Frame4_MouseMove(); });
-  Frame6->MouseMove = moved([this] { Frame6_MouseMove(); });
-  Timer12->OnTimer = [this] { Timer12_Timer(); };
-}
+void Browser::Bind() { runtime::Wire(*this, WiringTable()); }
 
 void Browser::Form_Load() {
   runtime::Runtime& rt = runtime();
@@ -223,7 +139,7 @@ void Browser::Timer4_Timer() { Timer3->Enabled(true); }
 
 // --- Popup menu and site navigation.
 
-void Browser::PopupOnRightButton(int Button) {
+void Browser::PopupOnRightButton(int Button, int, float, float) {
   if (Button == runtime::kRightButton) PopupMenu(*mnucontext);
 }
 
@@ -276,18 +192,19 @@ void Browser::Command3_Click() { Open(kRadioPage); }
 void Browser::Command4_Click() { About::Default(runtime()).Show(); }
 
 // Hover colours: a senior turns yellow and an admin red under the pointer; the frames put them
-// back. "Go Now!" is reset to 33535, not to the colour it is created with.
+// back. "Go Now!" is put back to tangerine, a shade off the orange it is created with.
 namespace {
-constexpr runtime::Color kGoNowReset = 33535;
-}
+namespace c = runtime::colors;
+constexpr runtime::Color kGoNowReset = c::kTangerine;
+}  // namespace
 
-void Browser::Label4_MouseMove() { Label4->ForeColor(65535); }
-void Browser::Label5_MouseMove() { Label5->ForeColor(65535); }
-void Browser::Label7_MouseMove() { Label7->ForeColor(255); }
-void Browser::Label8_MouseMove() { Label8->ForeColor(255); }
-void Browser::Label9_MouseMove() { Label9->ForeColor(255); }
-void Browser::Label10_MouseMove() { Label10->ForeColor(255); }
-void Browser::Label2_MouseMove() { Label2->ForeColor(255); }
+void Browser::Label4_MouseMove() { Label4->ForeColor(c::kYellow); }
+void Browser::Label5_MouseMove() { Label5->ForeColor(c::kYellow); }
+void Browser::Label7_MouseMove() { Label7->ForeColor(c::kRed); }
+void Browser::Label8_MouseMove() { Label8->ForeColor(c::kRed); }
+void Browser::Label9_MouseMove() { Label9->ForeColor(c::kRed); }
+void Browser::Label10_MouseMove() { Label10->ForeColor(c::kRed); }
+void Browser::Label2_MouseMove() { Label2->ForeColor(c::kRed); }
 
 void Browser::Frame4_MouseMove() { Label2->ForeColor(kGoNowReset); }
 
@@ -297,12 +214,12 @@ void Browser::Frame6_MouseMove() {
 }
 
 void Browser::Frame2_MouseMove() {
-  Label4->ForeColor(255);
-  Label5->ForeColor(255);
-  Label7->ForeColor(65535);
-  Label8->ForeColor(65535);
-  Label9->ForeColor(65535);
-  Label10->ForeColor(65535);
+  Label4->ForeColor(c::kRed);
+  Label5->ForeColor(c::kRed);
+  Label7->ForeColor(c::kYellow);
+  Label8->ForeColor(c::kYellow);
+  Label9->ForeColor(c::kYellow);
+  Label10->ForeColor(c::kYellow);
 }
 
 // --- Second chat window.

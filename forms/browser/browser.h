@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "runtime/binding.h"
 #include "runtime/runtime.h"
 
 namespace velvetden {
@@ -21,36 +22,18 @@ class Browser : public runtime::Form {
   // Removes the Close item of a window's system menu.
   void DisableX(runtime::Form& form);
 
-  // The title marquee's text and its length minus one, per window.
-  std::string marquee;
-  std::int16_t marqueeLen = 0;
-
-  // Controls of the loaded window.
-  runtime::Frame *box = nullptr, *Frame1 = nullptr, *Frame2 = nullptr, *Frame3 = nullptr,
-               *Frame4 = nullptr, *Frame5 = nullptr, *Frame6 = nullptr;
-  runtime::Label *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr,
-               *Label5 = nullptr, *Label6 = nullptr, *Label7 = nullptr, *Label8 = nullptr,
-               *Label9 = nullptr, *Label10 = nullptr, *Label11 = nullptr, *Label12 = nullptr,
-               *Label13 = nullptr, *Label14 = nullptr, *Label15 = nullptr;
-  runtime::TextBox *Text1 = nullptr, *Text2 = nullptr, *okay = nullptr;
-  runtime::ComboBox* Combo1 = nullptr;
-  runtime::CommandButton *Command1 = nullptr, *Command2 = nullptr, *Command3 = nullptr,
-                       *Command4 = nullptr;
-  runtime::ProgressBar* ProgressBar1 = nullptr;
-  runtime::Image* Image2 = nullptr;
-  runtime::WebBrowser *chat = nullptr, *paypal = nullptr;
-  runtime::Timer *Timer1 = nullptr, *Timer2 = nullptr, *Timer3 = nullptr, *Timer4 = nullptr,
-               *Timer5 = nullptr, *Timer6 = nullptr, *Timer7 = nullptr, *Timer8 = nullptr,
-               *Timer9 = nullptr, *Timer10 = nullptr, *Timer11 = nullptr, *Timer12 = nullptr;
-  runtime::MenuItem *mnucontext = nullptr, *mnuDen = nullptr, *mnuDL = nullptr, *mnuGR = nullptr,
-                  *mnuWC = nullptr, *mnuBreak0 = nullptr, *mnuUnload = nullptr,
-                  *mnuBreak = nullptr, *mnuExit = nullptr;
+  // Sends the chat view to an address and takes the splash panel away; the room picker sends the
+  // main window this way too.
+  void GoTo(const std::string& address);
 
  protected:
   void Bind() override;
   void Form_Load() override;
 
  private:
+  // Which control each pointer below keeps and which handler serves which event.
+  static const runtime::Wiring<Browser>& WiringTable();
+
   // Loading sequence.
   void Timer10_Timer();
   void Timer5_Timer();
@@ -65,15 +48,14 @@ class Browser : public runtime::Form {
   void Timer2_Timer();
   void Timer3_Timer();
   void Timer4_Timer();
-  // Popup menu.
-  void PopupOnRightButton(int Button);
+  // Popup menu: raised by a mouse-up on the splash and the side panel's surfaces.
+  void PopupOnRightButton(int Button, int Shift, float X, float Y);
   void mnuDen_Click();
   void mnuDL_Click();
   void mnuGR_Click();
   void mnuWC_Click();
   void mnuUnload_Click();
   void mnuExit_Click();
-  void GoTo(const std::string& address);
   // Side panel.
   void Label4_Click();
   void Label5_Click();
@@ -98,6 +80,31 @@ class Browser : public runtime::Form {
   // Second chat window.
   void Command1_Click();
   void Timer12_Timer();
+
+  // The title marquee's text and its length minus one, per window.
+  std::string marquee;
+  std::int16_t marqueeLen = 0;
+
+  // Controls of the loaded window.
+  runtime::Frame *box = nullptr, *Frame1 = nullptr, *Frame2 = nullptr, *Frame3 = nullptr,
+                 *Frame4 = nullptr, *Frame5 = nullptr, *Frame6 = nullptr;
+  runtime::Label *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr,
+                 *Label5 = nullptr, *Label6 = nullptr, *Label7 = nullptr, *Label8 = nullptr,
+                 *Label9 = nullptr, *Label10 = nullptr, *Label11 = nullptr, *Label12 = nullptr,
+                 *Label13 = nullptr, *Label14 = nullptr, *Label15 = nullptr;
+  runtime::TextBox *Text1 = nullptr, *Text2 = nullptr, *okay = nullptr;
+  runtime::ComboBox* Combo1 = nullptr;
+  runtime::CommandButton *Command1 = nullptr, *Command2 = nullptr, *Command3 = nullptr,
+                         *Command4 = nullptr;
+  runtime::ProgressBar* ProgressBar1 = nullptr;
+  runtime::Image* Image2 = nullptr;
+  runtime::WebBrowser *chat = nullptr, *paypal = nullptr;
+  runtime::Timer *Timer1 = nullptr, *Timer2 = nullptr, *Timer3 = nullptr, *Timer4 = nullptr,
+                 *Timer5 = nullptr, *Timer6 = nullptr, *Timer7 = nullptr, *Timer8 = nullptr,
+                 *Timer9 = nullptr, *Timer10 = nullptr, *Timer11 = nullptr, *Timer12 = nullptr;
+  runtime::MenuItem *mnucontext = nullptr, *mnuDen = nullptr, *mnuDL = nullptr, *mnuGR = nullptr,
+                    *mnuWC = nullptr, *mnuBreak0 = nullptr, *mnuUnload = nullptr,
+                    *mnuBreak = nullptr, *mnuExit = nullptr;
 
   std::array<std::string, 5> allowed_;
 };

@@ -1,6 +1,7 @@
 // The room picker: a small always-on-top window that sends the main window to a chat room.
 #pragma once
 
+#include "runtime/binding.h"
 #include "runtime/runtime.h"
 
 namespace velvetden {
@@ -15,15 +16,16 @@ class Rooms : public runtime::Form {
 
   void DisableX(runtime::Form& form);
 
-  runtime::ComboBox* ComboBox1 = nullptr;
-  runtime::Label* Label1 = nullptr;
-
  protected:
   void Bind() override;
   void Form_Load() override;
 
  private:
+  static const runtime::Wiring<Rooms>& WiringTable();
   void ComboBox1_Click();
+
+  runtime::ComboBox* ComboBox1 = nullptr;
+  runtime::Label* Label1 = nullptr;
 };
 
 // Shows the room picker, loading it on first use.

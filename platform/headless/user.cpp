@@ -1,4 +1,5 @@
-// The test's hands: finding windows and controls by name, and acting on them as a user can.
+// The test's hands and eyes: finding windows and controls by name, acting on them as a user can
+// and reading what they show.
 #include "headless/user.h"
 
 #include <functional>
@@ -18,6 +19,15 @@ runtime::Control& User::Find(runtime::Form& form, const std::string& control) {
   runtime::Control* found = form.Find(control);
   if (found == nullptr) throw std::logic_error(form.ClassName() + " has no " + control);
   return *found;
+}
+
+template <class C>
+C& User::FindAs(runtime::Form& form, const std::string& control) {
+  auto* typed = dynamic_cast<C*>(&Find(form, control));
+  if (typed == nullptr) {
+    throw std::logic_error(form.ClassName() + "." + control + " is not that kind of control");
+  }
+  return *typed;
 }
 
 namespace {
@@ -47,7 +57,7 @@ void User::MouseMove(runtime::Form& form, const std::string& control) {
 }
 
 void User::Select(runtime::Form& form, const std::string& combo, const std::string& entry) {
-  auto& box = dynamic_cast<runtime::ComboBox&>(Find(form, combo));
+  auto& box = FindAs<runtime::ComboBox>(form, combo);
   RequireReachable(form, box);
   const auto& items = box.Items();
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -57,6 +67,18 @@ void User::Select(runtime::Form& form, const std::string& combo, const std::stri
     }
   }
   throw std::logic_error(combo + " has no entry " + entry);
+}
+
+void User::Type(runtime::Form& form, const std::string& control, const std::string& text) {
+  runtime::Control& target = Find(form, control);
+  RequireReachable(form, target);
+  if (auto* box = dynamic_cast<runtime::TextBox*>(&target)) {
+    box->UserEdit(text);
+  } else if (auto* combo = dynamic_cast<runtime::ComboBox*>(&target)) {
+    combo->UserEdit(text);
+  } else {
+    throw std::logic_error(control + " cannot be typed into");
+  }
 }
 
 void User::ChooseFromPopup(runtime::Form& form, const std::string& control,
@@ -74,6 +96,58 @@ void User::ChooseFromPopup(runtime::Form& form, const std::string& control,
     ~Restore() { face.onPopupMenu = std::move(saved); }
   } restore{face_, previous};
   MouseUp(form, control, runtime::kRightButton);
+}
+
+
+std::size_t User::Loaded(const std::string& className) const {
+  return runtime_.Loaded(className).size();
+}
+
+bool User::Shown(const std::string& className, std::size_t index) const {
+  auto forms = runtime_.Loaded(className);
+  return index < forms.size() && forms[index]->Shown();
+}
+
+std::string User::Caption(const std::string& className, std::size_t index) {
+  return Window(className, index).Caption();
+}
+
+std::string User::Text(runtime::Form& form, const std::string& control) {
+  return Find(form, control).Text();
+}
+
+bool User::Visible(runtime::Form& form, const std::string& control) {
+  return Find(form, control).Visible();
+}
+
+bool User::Seen(runtime::Form& form, const std::string& control) {
+  return form.IsLoaded() && form.Shown() && Find(form, control).EffectivelyVisible();
+}
+
+bool User::Enabled(runtime::Form& form, const std::string& control) {
+  return Find(form, control).Enabled();
+}
+
+runtime::Color User::ForeColor(runtime::Form& form, const std::string& control) {
+  return Find(form, control).ForeColor();
+}
+
+std::optional<runtime::Color> User::BackColor(runtime::Form& form, const std::string& control) {
+  return Find(form, control).BackColor();
+}
+
+float User::Value(runtime::Form& form, const std::string& progressBar) {
+  return FindAs<runtime::ProgressBar>(form, progressBar).Value();
+}
+
+int User::SelectedIndex(runtime::Form& form, const std::string& combo) {
+  return FindAs<runtime::ComboBox>(form, combo).ListIndex();
+}
+
+std::string User::SelectedText(runtime::Form& form, const std::string& combo) {
+  auto& box = FindAs<runtime::ComboBox>(form, combo);
+  int index = box.ListIndex();
+  return index < 0 ? "" : box.Items()[static_cast<std::size_t>(index)];
 }
 
 }  // namespace headless

@@ -72,8 +72,16 @@ void Form::Load() {
   hWnd_ = runtime_.NewHandle();
   caption_ = layout_.caption;
   systemMenu_ = layout_.controlBox ? runtime::SystemMenu::Standard() : runtime::SystemMenu{false, {}};
-  CreateControls();
-  Bind();
+  try {
+    CreateControls();
+    Bind();
+  } catch (...) {
+    // A layout or wiring that does not fit leaves the form unloaded, as it was.
+    loaded_ = false;
+    loading_ = false;
+    controls_.clear();
+    throw;
+  }
   peer_ = runtime_.faces().windows.CreateWindow(*this);
   runtime_.FormLoaded(*this);
   Form_Load();

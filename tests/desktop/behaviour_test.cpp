@@ -1,8 +1,6 @@
 // The chat window's behaviour as a user meets it, against the loopback site: the popup menu of
 // the splash panel, the navigation guard's warning for pages that lead off the site, the title
 // marquee in the window manager's title bar, and "Exit", which ends the program.
-#include "browser/browser.h"
-
 #include <gtest/gtest.h>
 #include <webkit2/webkit2.h>
 
@@ -145,16 +143,19 @@ class Behaviour : public ::testing::Test {
   }
 
   desktop::DesktopFace& face = TheFace();
-  velvetden::Browser& browser = velvetden::Browser::Main(*runtime_);
+  // The main window, found by its class, and its controls by name.
+  runtime::Form& browser = *runtime_->Loaded("browser").front();
+  runtime::WebBrowser& chat = browser.Get<runtime::WebBrowser>("chat");
+  runtime::Frame& box = browser.Get<runtime::Frame>("box");
+  runtime::TextBox& okay = browser.Get<runtime::TextBox>("okay");
   const Site& site = *site_;
 
   GtkWidget* Top() { return face.WindowWidget(browser); }
   GtkWidget* Client() { return gtk_bin_get_child(GTK_BIN(Top())); }
-  WebKitWebView* ChatView() { return WEBKIT_WEB_VIEW(face.InnerWidget(*browser.chat)); }
-  bool Loaded() { return browser.Label12->Caption() == "Loaded"; }
+  WebKitWebView* ChatView() { return WEBKIT_WEB_VIEW(face.InnerWidget(chat)); }
+  bool Loaded() { return browser.Get<runtime::Label>("Label12").Caption() == "Loaded"; }
   bool ShowsHome() {
-    return browser.chat->LocationURL() == velvetden::site::Home() &&
-           !webkit_web_view_is_loading(ChatView());
+    return chat.LocationURL() == velvetden::site::Home() && !webkit_web_view_is_loading(ChatView());
   }
 
   static Site* site_;
@@ -216,14 +217,14 @@ TEST_F(Behaviour, RightClickOnTheSplashOpensTheMenuAndWestsideUncoversTheChatVie
   EXPECT_TRUE(site.WaitFor("GET /westside/"));
   const std::string westside = velvetden::site::Westside();
   EXPECT_TRUE(PumpUntil([&] {
-    return browser.chat->LocationURL() == westside && !webkit_web_view_is_loading(ChatView());
+    return chat.LocationURL() == westside && !webkit_web_view_is_loading(ChatView());
   }));
-  EXPECT_FALSE(browser.box->Visible());
-  EXPECT_FALSE(gtk_widget_get_visible(face.ControlWidget(*browser.box)));
+  EXPECT_FALSE(box.Visible());
+  EXPECT_FALSE(gtk_widget_get_visible(face.ControlWidget(box)));
   Pump(milliseconds(500));
   Snapshot shot(Client());
   EXPECT_TRUE(PageBackground(shot.At(px, py))) << std::hex << shot.At(px, py);
-  EXPECT_EQ(browser.okay->Text(), "OK") << "the guard lets the site's own rooms be";
+  EXPECT_EQ(okay.Text(), "OK") << "the guard lets the site's own rooms be";
   Command({"import", "-window", "root", OutputDir() + "/behaviour-westside.png"});
 }
 
@@ -238,7 +239,7 @@ TEST_F(Behaviour, APageThatLeadsOffTheSiteRaisesOneWarningAndTheViewGoesHome) {
     SCOPED_TRACE(c.name);
     BoxWatch boxes;
     int homes = Occurrences(site, "GET /");
-    browser.chat->Navigate(velvetden::SiteBase() + c.path);  // as a link in the page would
+    chat.Navigate(velvetden::SiteBase() + c.path);  // as a link in the page would
     EXPECT_TRUE(site.WaitFor(c.request));
     ASSERT_TRUE(PumpUntil([&] { return !boxes.seen.empty(); }, seconds(10))) << "no warning";
     EXPECT_EQ(boxes.seen.front().title, "VelvetDen");
@@ -249,8 +250,8 @@ TEST_F(Behaviour, APageThatLeadsOffTheSiteRaisesOneWarningAndTheViewGoesHome) {
     // The guard judges again within half a second; long enough for a second warning to show.
     Pump(milliseconds(1500));
     EXPECT_EQ(boxes.seen.size(), 1u);
-    EXPECT_EQ(browser.okay->Text(), "OK");
-    EXPECT_EQ(browser.chat->LocationURL(), velvetden::site::Home());
+    EXPECT_EQ(okay.Text(), "OK");
+    EXPECT_EQ(chat.LocationURL(), velvetden::site::Home());
   }
 }
 

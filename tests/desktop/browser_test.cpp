@@ -1,7 +1,5 @@
 // The chat window on the desktop face: its layout's pixel places, what covers what, and its
 // start-up with the real handlers (the views it loads, its frame, its close button).
-#include "browser/browser.h"
-
 #include <gtest/gtest.h>
 #include <webkit2/webkit2.h>
 
@@ -17,10 +15,15 @@ namespace {
 using namespace desktop_test;
 using std::chrono::milliseconds;
 
+// The chat window's layout: the startup form's, read without loading that form.
+const runtime::FormLayout& ChatLayout(runtime::Runtime& runtime) {
+  return velvetden::MakeProject().startup(runtime).Layout();
+}
+
 // The chat window's layout with no handlers: only what the face makes of it.
 class LayoutOnly : public runtime::Form {
  public:
-  explicit LayoutOnly(runtime::Runtime& runtime) : runtime::Form(runtime, velvetden::BrowserLayout()) {}
+  explicit LayoutOnly(runtime::Runtime& runtime) : runtime::Form(runtime, ChatLayout(runtime)) {}
 
  protected:
   void Bind() override {}
@@ -85,7 +88,7 @@ TEST_F(BrowserWindowTest, ControlsSitWhereTheLayoutPutsThemAndTheSplashCoversAll
   form.Find("box")->Visible(false);
   Pump(milliseconds(150));
   Snapshot shot(Client(form));
-  EXPECT_TRUE(Near(shot.At(896, 300), 0x808080, 8)) << std::hex << shot.At(896, 300);
+  EXPECT_TRUE(Near(shot.At(896, 300), runtime::colors::kGrey, 8)) << std::hex << shot.At(896, 300);
 }
 
 TEST_F(BrowserWindowTest, StartUpLoadsBothViewsAndTakesAwayTheCloseButton) {
@@ -110,21 +113,24 @@ TEST_F(BrowserWindowTest, StartUpLoadsBothViewsAndTakesAwayTheCloseButton) {
       &boxes);
 
   runtime.Start(velvetden::MakeProject().startup);
-  auto& browser = velvetden::Browser::Main(runtime);
+  ASSERT_EQ(runtime.Loaded("browser").size(), 1u);
+  runtime::Form& browser = *runtime.Loaded("browser").front();
   GtkWidget* top = face.WindowWidget(browser);
   ASSERT_NE(top, nullptr);
   ASSERT_TRUE(WaitShown(top));
 
-  EXPECT_TRUE(PumpUntil([&] { return browser.chat->LocationURL() == "about:blank"; }));
-  GtkWidget* paypal = face.InnerWidget(*browser.paypal);
+  auto& chat = browser.Get<runtime::WebBrowser>("chat");
+  auto& donation = browser.Get<runtime::WebBrowser>("paypal");
+  EXPECT_TRUE(PumpUntil([&] { return chat.LocationURL() == "about:blank"; }));
+  GtkWidget* paypal = face.InnerWidget(donation);
   EXPECT_TRUE(PumpUntil([&] { return Title(paypal) == "Donate to VelvetDen"; }))
       << "the donation page loads from the program's folder";
-  EXPECT_EQ(browser.paypal->LocationURL(), "file://" + face.AppPath() + "/paypal.html");
+  EXPECT_EQ(donation.LocationURL(), "file://" + face.AppPath() + "/paypal.html");
   EXPECT_FALSE(gtk_window_get_deletable(GTK_WINDOW(top)));
-  EXPECT_EQ(browser.Text2->Text(), "1280x1024");
+  EXPECT_EQ(browser.Get<runtime::TextBox>("Text2").Text(), "1280x1024");
 
   // Uncovered, the donation view shows the badge.
-  browser.box->Visible(false);
+  browser.Get<runtime::Frame>("box").Visible(false);
   Pump(milliseconds(400));
   Snapshot shot(Client(browser));
   // Frame1, which shows the badge, lies at (944,448) 73x49 in the window.

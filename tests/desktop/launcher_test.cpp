@@ -10,7 +10,6 @@
 
 #include "desktop/desktop_face.h"
 #include "desktop_support.h"
-#include "browser/browser.h"
 #include "forms/config.h"
 #include "forms/project.h"
 
@@ -21,13 +20,14 @@ using std::chrono::milliseconds;
 using std::chrono::seconds;
 
 // The chat window, started once with the real handlers and uncovered, for every test here.
-velvetden::Browser& ChatWindow() {
-  static velvetden::Browser* browser = [] {
+runtime::Form& ChatWindow() {
+  static runtime::Form* browser = [] {
     auto* runtime = new runtime::Runtime(TheFace().Faces(), "VelvetDen");  // lives as long as the face
     runtime->Start(velvetden::MakeProject().startup);
-    velvetden::Browser& main = velvetden::Browser::Main(*runtime);
+    runtime::Form& main = *runtime->Loaded("browser").front();
     EXPECT_TRUE(WaitShown(TheFace().WindowWidget(main)));
-    main.box->Visible(false);  // the splash panel covers the side panel until a room is chosen
+    // The splash panel covers the side panel until a room is chosen.
+    main.Get<runtime::Frame>("box").Visible(false);
     Pump(milliseconds(300));
     return &main;
   }();
@@ -122,30 +122,32 @@ class FixtureDesktop {
 enum class Action { Marlow, Wick, GoNowDrumlin, RadioLive };
 
 void Do(Action action) {
-  velvetden::Browser& browser = ChatWindow();
+  runtime::Form& browser = ChatWindow();
   desktop::DesktopFace& face = TheFace();
   runtime::Control* target = nullptr;
   switch (action) {
     case Action::Marlow:
-      target = browser.Label4;
+      target = browser.Find("Label4");
       break;
     case Action::Wick:
-      target = browser.Label7;
+      target = browser.Find("Label7");
       break;
     case Action::GoNowDrumlin: {
       // The chooser takes the entry as a choice from its list does; then "Go Now!".
-      GtkWidget* combo = face.InnerWidget(*browser.Combo1);
+      auto& chooser = browser.Get<runtime::ComboBox>("Combo1");
+      GtkWidget* combo = face.InnerWidget(chooser);
       ASSERT_TRUE(GTK_IS_COMBO_BOX(combo));
       gtk_combo_box_set_active(GTK_COMBO_BOX(combo), 1);
       Pump(milliseconds(50));
-      ASSERT_EQ(browser.Combo1->Text(), "Drumlin KX7");
-      target = browser.Label2;
+      ASSERT_EQ(chooser.Text(), "Drumlin KX7");
+      target = browser.Find("Label2");
       break;
     }
     case Action::RadioLive:
-      target = browser.Command3;
+      target = browser.Find("Command3");
       break;
   }
+  ASSERT_NE(target, nullptr);
   GtkWidget* widget = face.ControlWidget(*target);
   ASSERT_TRUE(gtk_widget_get_mapped(widget)) << "the control is not on the screen";
   GdkRectangle rect = ScreenRect(widget);

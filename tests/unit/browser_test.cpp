@@ -4,26 +4,37 @@
 #include <gtest/gtest.h>
 
 #include "forms/config.h"
-#include "rooms/rooms.h"
 #include "program.h"
 
 using testing::ElementsAre;
 using testing_support::Program;
-using velvetden::Browser;
 namespace site = velvetden::site;
 
 namespace {
 
-std::vector<bool> DotTimers(Browser& w) {
-  return {w.Timer5->Enabled(), w.Timer6->Enabled(), w.Timer7->Enabled(), w.Timer8->Enabled()};
+// The four timers that turn the ring of dots: exactly one of them is on until loading ends.
+std::vector<bool> DotTimers(Program& program, runtime::Form& w) {
+  std::vector<bool> enabled;
+  for (const char* timer : {"Timer5", "Timer6", "Timer7", "Timer8"}) {
+    enabled.push_back(program.user.Enabled(w, timer));
+  }
+  return enabled;
 }
 
-std::vector<bool> Dots(Browser& w) {
-  return {w.Label13->Visible(), w.Label14->Visible(), w.Label15->Visible()};
+// The three dots after "Loading", as the user sees them.
+std::vector<bool> Dots(Program& program, runtime::Form& w) {
+  return {program.user.Seen(w, "Label13"), program.user.Seen(w, "Label14"),
+          program.user.Seen(w, "Label15")};
 }
 
-bool RoomsShown(Program& program) {
-  return velvetden::Rooms::Default(program.runtime).Shown();
+bool RoomsShown(Program& program) { return program.user.Shown("rooms"); }
+
+float Progress(Program& program, runtime::Form& w) {
+  return program.user.Value(w, "ProgressBar1");
+}
+
+std::string LoadingText(Program& program, runtime::Form& w) {
+  return program.user.Text(w, "Label12");
 }
 
 // --- Loading sequence
@@ -31,47 +42,46 @@ bool RoomsShown(Program& program) {
 TEST(Loading, BarFillsInFiftyTicksAndTheFiftyFirstEndsLoading) {
   Program program;
   ASSERT_TRUE(program.Start());
-  Browser& w = program.Main();
+  runtime::Form& w = program.Main();
   ASSERT_TRUE(program.Advance(100));
-  EXPECT_EQ(w.ProgressBar1->Value(), 2.0f);
+  EXPECT_EQ(Progress(program, w), 2.0f);
   ASSERT_TRUE(program.Advance(2400));
-  EXPECT_EQ(w.ProgressBar1->Value(), 50.0f);
+  EXPECT_EQ(Progress(program, w), 50.0f);
   ASSERT_TRUE(program.Advance(2500));  // 5.0 s: the 50th tick
-  EXPECT_EQ(w.ProgressBar1->Value(), 100.0f);
-  EXPECT_EQ(w.Label12->Caption(), "Loading");
-  EXPECT_TRUE(w.Timer10->Enabled());
-  EXPECT_EQ(program.runtime.Loaded("rooms").size(), 0u);
+  EXPECT_EQ(Progress(program, w), 100.0f);
+  EXPECT_EQ(LoadingText(program, w), "Loading");
+  EXPECT_EQ(program.user.Loaded("rooms"), 0u);
 
   ASSERT_TRUE(program.Advance(100));  // 5.1 s: the 51st
-  EXPECT_EQ(w.Label12->Caption(), "Loaded");
-  EXPECT_THAT(DotTimers(w), ElementsAre(false, false, false, false));
-  EXPECT_THAT(Dots(w), ElementsAre(false, false, false));
-  EXPECT_FALSE(w.Timer10->Enabled());
+  EXPECT_EQ(LoadingText(program, w), "Loaded");
+  EXPECT_THAT(DotTimers(program, w), ElementsAre(false, false, false, false));
+  EXPECT_THAT(Dots(program, w), ElementsAre(false, false, false));
   EXPECT_TRUE(RoomsShown(program));
 
   // Loaded is final: the picker, once hidden, is not shown again by this window.
-  program.runtime.Dispatch([&] { velvetden::Rooms::Default(program.runtime).Hide(); });
+  program.user.Select(program.user.Window("rooms"), "ComboBox1", "Velvet Den");
+  ASSERT_FALSE(RoomsShown(program));
   ASSERT_TRUE(program.Advance(10000));
-  EXPECT_EQ(w.ProgressBar1->Value(), 100.0f);
+  EXPECT_EQ(Progress(program, w), 100.0f);
   EXPECT_FALSE(RoomsShown(program));
-  EXPECT_EQ(w.Label12->Caption(), "Loaded");
+  EXPECT_EQ(LoadingText(program, w), "Loaded");
 }
 
 TEST(Loading, DotsCycleWithExactlyOneRingTimerEnabledUntilTheEnd) {
   Program program;
   ASSERT_TRUE(program.Start());
-  Browser& w = program.Main();
+  runtime::Form& w = program.Main();
   const std::vector<std::vector<bool>> states = {
       {false, false, false}, {true, false, false}, {true, true, false}, {true, true, true}};
   for (int t = 0; t < 5100; t += 50) {
-    auto timers = DotTimers(w);
+    auto timers = DotTimers(program, w);
     EXPECT_EQ(std::count(timers.begin(), timers.end(), true), 1) << "at " << t << " ms";
     if (t % 500 == 250) {
-      EXPECT_EQ(Dots(w), states[static_cast<std::size_t>(t / 500 % 4)]) << t;
+      EXPECT_EQ(Dots(program, w), states[static_cast<std::size_t>(t / 500 % 4)]) << t;
     }
     ASSERT_TRUE(program.Advance(50));
   }
-  EXPECT_THAT(DotTimers(w), ElementsAre(false, false, false, false));
+  EXPECT_THAT(DotTimers(program, w), ElementsAre(false, false, false, false));
 }
 
 TEST(Loading, EndsTheSameWhateverDotStateTheRingIsIn) {
@@ -79,14 +89,18 @@ TEST(Loading, EndsTheSameWhateverDotStateTheRingIsIn) {
   for (int offset : {0, 520, 1020, 1520, 2020}) {
     Program program;
     ASSERT_TRUE(program.Start());
-    Browser& w = program.Main();
+    runtime::Form& w = program.Main();
     ASSERT_TRUE(program.Advance(offset + 30));
-    program.runtime.Dispatch([&] { w.ProgressBar1->Value(100); });
+    program.InjectLoadingProgress(w, 100);
     ASSERT_TRUE(program.Advance(100));
-    EXPECT_EQ(w.Label12->Caption(), "Loaded") << offset;
-    EXPECT_THAT(DotTimers(w), ElementsAre(false, false, false, false)) << offset;
-    EXPECT_THAT(Dots(w), ElementsAre(false, false, false)) << offset;
-    EXPECT_FALSE(w.Timer10->Enabled()) << offset;
+    EXPECT_EQ(LoadingText(program, w), "Loaded") << offset;
+    EXPECT_THAT(DotTimers(program, w), ElementsAre(false, false, false, false)) << offset;
+    EXPECT_THAT(Dots(program, w), ElementsAre(false, false, false)) << offset;
+    EXPECT_TRUE(RoomsShown(program)) << offset;
+    // The ring and the bar stand still from now on.
+    ASSERT_TRUE(program.Advance(2000));
+    EXPECT_THAT(Dots(program, w), ElementsAre(false, false, false)) << offset;
+    EXPECT_EQ(Progress(program, w), 100.0f) << offset;
   }
 }
 
@@ -95,10 +109,15 @@ TEST(Loading, AFailingPickerShowStillEndsLoading) {
   ASSERT_TRUE(program.Start());
   program.face.FailNext("Show:rooms");
   ASSERT_TRUE(program.Advance(5100));
-  Browser& w = program.Main();
-  EXPECT_EQ(w.Label12->Caption(), "Loaded");
-  EXPECT_FALSE(w.Timer10->Enabled());
+  runtime::Form& w = program.Main();
+  EXPECT_EQ(LoadingText(program, w), "Loaded");
   EXPECT_TRUE(program.face.MessageBoxes().empty());
+  // The loading's last step ran past the failure: no later tick brings the picker back.
+  program.user.Select(program.user.Window("rooms"), "ComboBox1", "Velvet Den");
+  ASSERT_FALSE(RoomsShown(program));
+  ASSERT_TRUE(program.Advance(1000));
+  EXPECT_FALSE(RoomsShown(program));
+  EXPECT_EQ(program.Journal({"show rooms"}).size(), 0u);
 }
 
 // --- Title marquee
@@ -120,36 +139,37 @@ TEST(Marquee, TurnsOneCharacterToTheRightEveryHalfSecond) {
   };
   Program program;
   ASSERT_TRUE(program.Start());
-  EXPECT_EQ(program.Main().Caption(), title);
+  EXPECT_EQ(program.user.Caption("browser"), title);
   std::size_t done = 0;
   for (const Case& c : cases) {
     ASSERT_TRUE(program.Advance(static_cast<int>(500 * (c.ticks - done))));
     done = c.ticks;
-    EXPECT_EQ(program.Main().Caption(), c.caption) << "after " << c.ticks << " ticks";
-    EXPECT_EQ(program.Main().marquee, c.caption);
+    EXPECT_EQ(program.user.Caption("browser"), c.caption) << "after " << c.ticks << " ticks";
   }
 }
 
 TEST(Marquee, ASecondWindowWritesTheMainCaptionAndKeepsItsOwn) {
+  const std::string title = velvetden::kTitleText;
+  // The title turned k times, k up to 150: the trailing spaces come round to the front.
+  auto turned = [&](std::size_t k) { return Spaces(k) + title + Spaces(150 - k); };
   Program program;
   program.face.SetScreen(1024, 768);
   ASSERT_TRUE(program.Start());
+  program.user.ChooseFromPopup(program.Main(), "box", "VelvetDen");  // "Clone" is reachable
   ASSERT_TRUE(program.Advance(250));
-  Browser* second = nullptr;
-  program.runtime.Dispatch([&] {
-    second = &program.runtime.New<Browser>();
-    second->Show();
-  });
+  program.user.Click(program.Main(), "Command1");
+  ASSERT_EQ(program.user.Loaded("browser"), 2u);
+  runtime::Form& second = program.user.Window("browser", 1);
   ASSERT_TRUE(program.Advance(550));  // main ticked at 500, the second window at 750
-  EXPECT_EQ(program.Main().Caption(), second->marquee);
-  EXPECT_EQ(second->Caption(), velvetden::kTitleText);
+  EXPECT_EQ(program.user.Caption("browser"), turned(1)) << "the second window's marquee";
+  EXPECT_EQ(program.user.Caption("browser", 1), title);
   ASSERT_TRUE(program.Advance(250));  // main's second tick at 1000
-  EXPECT_EQ(program.Main().Caption(), program.Main().marquee);
-  EXPECT_NE(program.Main().marquee, second->marquee);
+  EXPECT_EQ(program.user.Caption("browser"), turned(2)) << "the main window's own marquee";
 
-  program.user.ChooseFromPopup(*second, "box", "Unload Single Chat");
+  program.user.ChooseFromPopup(second, "box", "Unload Single Chat");
+  ASSERT_EQ(program.user.Loaded("browser"), 1u);
   ASSERT_TRUE(program.Advance(5000));
-  EXPECT_EQ(program.Main().Caption(), program.Main().marquee);
+  EXPECT_EQ(program.user.Caption("browser"), turned(12));
 }
 
 // --- Screen resolution check
@@ -214,11 +234,12 @@ TEST(Guard, JudgesWholeAddressesExactly) {
     Program program;
     ASSERT_TRUE(program.Start());
     ASSERT_TRUE(program.Advance(20));
-    EXPECT_EQ(program.Main().okay->Text(), "OK");
+    EXPECT_EQ(program.user.Text(program.Main(), "okay"), "OK");
     program.View(program.Main(), "chat").SetLocation(c.address);
     ASSERT_TRUE(program.Advance(3));
-    EXPECT_EQ(program.Main().Text1->Text(), c.address);
-    EXPECT_EQ(program.Main().okay->Text(), c.allowed ? "OK" : "NOT OK") << '"' << c.address << '"';
+    EXPECT_EQ(program.user.Text(program.Main(), "Text1"), c.address);
+    EXPECT_EQ(program.user.Text(program.Main(), "okay"), c.allowed ? "OK" : "NOT OK")
+        << '"' << c.address << '"';
     EXPECT_EQ(program.face.MessageBoxes().size(), c.allowed ? 0u : 1u) << c.address;
   }
 }
@@ -227,8 +248,8 @@ TEST(Guard, NoWarningAtStartUp) {
   Program program;
   ASSERT_TRUE(program.Start());
   ASSERT_TRUE(program.Advance(1));
-  EXPECT_EQ(program.Main().Text1->Text(), "about:blank");
-  EXPECT_EQ(program.Main().okay->Text(), "OK");
+  EXPECT_EQ(program.user.Text(program.Main(), "Text1"), "about:blank");
+  EXPECT_EQ(program.user.Text(program.Main(), "okay"), "OK");
   ASSERT_TRUE(program.Advance(3000));
   EXPECT_TRUE(program.face.MessageBoxes().empty());
 }
@@ -236,15 +257,15 @@ TEST(Guard, NoWarningAtStartUp) {
 TEST(Guard, WarnsOnceSendsTheViewHomeThenPausesUntilTheReArm) {
   Program program;
   ASSERT_TRUE(program.Start());
-  Browser& w = program.Main();
+  runtime::Form& w = program.Main();
   auto& chat = program.View(w, "chat");
   ASSERT_TRUE(program.Advance(1000));  // the re-arm ticks at 500, 1000, ...
   int boxesUnderTheWarning = 0;
   program.face.onMessageBox = [&](const headless::MessageBoxRecord&) {
     program.face.Advance(runtime::Millis(1200));  // the user reads for a while; timers tick on
     boxesUnderTheWarning = static_cast<int>(program.face.MessageBoxes().size());
-    EXPECT_EQ(w.okay->Text(), "NOT OK");
-    EXPECT_TRUE(w.Timer3->Enabled());
+    EXPECT_EQ(program.user.Text(w, "okay"), "NOT OK");
+    EXPECT_TRUE(program.user.Enabled(w, "Timer3"));
   };
   chat.SetLocation("http://elsewhere.example/");
   ASSERT_TRUE(program.Advance(2));  // at 1002: judged, warned, box closed at 2202
@@ -252,14 +273,14 @@ TEST(Guard, WarnsOnceSendsTheViewHomeThenPausesUntilTheReArm) {
   EXPECT_EQ(program.face.MessageBoxes()[0].text,
             "Another Software Program Attempted To Log Outside of Chat. Please Login Again.");
   EXPECT_EQ(chat.Requests().back(), site::Home());
-  EXPECT_FALSE(w.Timer3->Enabled());  // paused
+  EXPECT_FALSE(program.user.Enabled(w, "Timer3"));  // paused
 
   // The home page arrives before the re-arm wakes the judge: no second warning.
   program.face.onMessageBox = nullptr;
   chat.Complete();
   ASSERT_TRUE(program.Advance(500));
-  EXPECT_TRUE(w.Timer3->Enabled());
-  EXPECT_EQ(w.okay->Text(), "OK");
+  EXPECT_TRUE(program.user.Enabled(w, "Timer3"));
+  EXPECT_EQ(program.user.Text(w, "okay"), "OK");
   EXPECT_EQ(program.face.MessageBoxes().size(), 1u);
 }
 
@@ -289,7 +310,7 @@ TEST(Popup, OpensOnARightButtonReleaseOverThePanelsOnly) {
                                    {runtime::kLeftButton | runtime::kRightButton, 0, false}};
   Program program;
   ASSERT_TRUE(program.Start());
-  Browser& w = program.Main();
+  runtime::Form& w = program.Main();
   auto check = [&](const std::string& control) {
     for (const Case& c : cases) {
       int before = program.face.Popups();
@@ -323,8 +344,8 @@ TEST(Popup, MainWindowMenuGreysDualLoginAndUnload) {
   program.user.ChooseFromPopup(program.Main(), "box", "Dual Login");
   program.user.ChooseFromPopup(program.Main(), "box", "Unload Single Chat");
   EXPECT_THAT(program.View(program.Main(), "chat").Requests(), ElementsAre("about:blank"));
-  EXPECT_TRUE(program.Main().IsLoaded());
-  EXPECT_TRUE(program.Main().box->Visible());
+  EXPECT_EQ(program.user.Loaded("browser"), 1u);
+  EXPECT_TRUE(program.user.Seen(program.Main(), "box"));
 }
 
 TEST(Popup, SectionsNavigateAndUncoverTheChat) {
@@ -339,7 +360,7 @@ TEST(Popup, SectionsNavigateAndUncoverTheChat) {
     ASSERT_TRUE(program.Advance(5200));  // the picker is up
     program.user.ChooseFromPopup(program.Main(), "Image2", c.caption);
     EXPECT_EQ(program.View(program.Main(), "chat").Requests().back(), c.address);
-    EXPECT_FALSE(program.Main().box->Visible());
+    EXPECT_FALSE(program.user.Seen(program.Main(), "box"));
     EXPECT_TRUE(RoomsShown(program)) << "the picker stays open";
     // Once uncovered, a section only navigates.
     program.user.ChooseFromPopup(program.Main(), "Frame2", c.caption);
@@ -359,7 +380,7 @@ TEST(Popup, DismissingTheMenuDoesNothing) {
   ASSERT_TRUE(program.Start());
   program.user.MouseUp(program.Main(), "box", runtime::kRightButton);  // no choice made
   EXPECT_EQ(program.face.Popups(), 1);
-  EXPECT_TRUE(program.Main().box->Visible());
+  EXPECT_TRUE(program.user.Seen(program.Main(), "box"));
   EXPECT_THAT(program.View(program.Main(), "chat").Requests(), ElementsAre("about:blank"));
 }
 

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "browser/browser.h"
 #include "forms/project.h"
 #include "headless/user.h"
 
@@ -33,10 +32,22 @@ struct Program {
       return false;
     }
   }
-  velvetden::Browser& Main() { return velvetden::Browser::Main(runtime); }
+  // The main window: the first chat window loaded.
+  runtime::Form& Main() { return user.Window("browser"); }
   headless::HeadlessWebView& View(runtime::Form& form, const std::string& control) {
     return face.View(form, control);
   }
+  // --- Test-side injections: state that no user can bring about, set past the user's hands.
+  // Sets a chat window's loading bar, as though the loading had got that far.
+  void InjectLoadingProgress(runtime::Form& window, float value) {
+    runtime.Dispatch([&] { window.Get<runtime::ProgressBar>("ProgressBar1").Value(value); });
+  }
+  // Shows the loaded room picker again, as a chat window's loading does, without a new window
+  // whose timers would act on it.
+  void InjectPickerShow() {
+    runtime.Dispatch([&] { user.Window("rooms").Show(); });
+  }
+
   // Journal lines that start with one of the prefixes, in order.
   std::vector<std::string> Journal(std::initializer_list<std::string> prefixes) const {
     std::vector<std::string> lines;

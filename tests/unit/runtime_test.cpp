@@ -3,8 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "runtime/convert.h"
 #include "headless/headless_face.h"
+#include "runtime/binding.h"
+#include "runtime/convert.h"
 
 using testing::ElementsAre;
 
@@ -379,6 +380,104 @@ TEST(Instances, ADefaultInstanceLoadsOnUseAndAnUnloadedOneLoadsAfresh) {
     EXPECT_EQ(standalone.Get<runtime::Label>("Caption").Caption(), "");
     standalone.Unload();
   });
+}
+
+// --- Wiring from a table
+
+runtime::FormLayout PanelLayout() {
+  using K = runtime::ControlKind;
+  runtime::FormLayout layout;
+  layout.className = "panel";
+  layout.clientWidth = 1500;
+  layout.clientHeight = 1500;
+  layout.controls = {
+      {.kind = K::Frame, .name = "Panel", .rect = {0, 0, 1500, 1500}},
+      {.kind = K::Label, .name = "Caption", .container = "Panel", .rect = {0, 0, 600, 300}},
+      {.kind = K::Timer, .name = "Tick", .enabled = true, .interval = 100},
+  };
+  return layout;
+}
+
+class Wired : public runtime::Form {
+ public:
+  Wired(runtime::Runtime& runtime, const runtime::FormLayout& layout,
+        runtime::Wiring<Wired> wiring)
+      : runtime::Form(runtime, layout), wiring_(std::move(wiring)) {}
+
+  std::vector<std::string> calls;
+  runtime::Frame* panel = nullptr;
+  runtime::Label* caption = nullptr;
+  runtime::Timer* tick = nullptr;
+
+  void Caption_Click() { calls.push_back("click"); }
+  void Panel_MouseUp(int Button, int Shift, float X, float Y) {
+    calls.push_back("up " + std::to_string(Button) + " " + std::to_string(Shift) + " " +
+                    runtime::CStr(X) + " " + runtime::CStr(Y));
+  }
+  void Panel_MouseMove() { calls.push_back("move"); }
+  void Tick_Timer() { calls.push_back("tick"); }
+
+ protected:
+  void Bind() override { runtime::Wire(*this, wiring_); }
+
+ private:
+  runtime::Wiring<Wired> wiring_;
+};
+
+TEST(Wiring, PointsMembersAtTheirControlsAndHandsEachEventToItsHandler) {
+  headless::HeadlessFace face;
+  runtime::Runtime runtime{face.Faces(), "Panel"};
+  runtime::FormLayout layout = PanelLayout();
+  using E = runtime::Event;
+  Wired form(runtime, layout,
+             {.controls = {{"Panel", &Wired::panel},
+                           {"Caption", &Wired::caption},
+                           {"Tick", &Wired::tick}},
+              .events = {{"Caption", E::Click, &Wired::Caption_Click},
+                         {"Panel", E::MouseUp, &Wired::Panel_MouseUp},
+                         {"Caption", E::MouseUp, &Wired::Panel_MouseMove},
+                         {"Panel", E::MouseMove, &Wired::Panel_MouseMove},
+                         {"Tick", E::Timer, &Wired::Tick_Timer}}});
+  runtime.Dispatch([&] { form.Show(); });
+  EXPECT_EQ(form.panel, form.Find("Panel"));
+  EXPECT_EQ(form.caption, form.Find("Caption"));
+  EXPECT_EQ(form.tick, form.Find("Tick"));
+
+  form.caption->RaiseClick();
+  form.panel->RaiseMouseUp({runtime::kRightButton, runtime::kShiftMask, 30, 45.5f});
+  form.caption->RaiseMouseUp({runtime::kLeftButton, 0, 1, 2});  // a handler without arguments
+  form.panel->RaiseMouseMove({0, 0, 7, 8});
+  form.panel->RaiseClick();  // no handler: nothing
+  face.Advance(Millis(100));
+  EXPECT_THAT(form.calls, ElementsAre("click", "up 2 1 30 45.5", "move", "move", "tick"));
+}
+
+TEST(Wiring, ATableThatDoesNotFitTheLayoutIsRefusedAtLoad) {
+  using E = runtime::Event;
+  struct Case {
+    const char* what;
+    runtime::Wiring<Wired> wiring;
+  };
+  const std::vector<Case> cases = {
+      {"a member naming a missing control", {.controls = {{"Missing", &Wired::caption}}}},
+      {"a member of another kind", {.controls = {{"Caption", &Wired::tick}}}},
+      {"an event of a missing control", {.events = {{"Missing", E::Click, &Wired::Caption_Click}}}},
+      {"a timer event on a label", {.events = {{"Caption", E::Timer, &Wired::Tick_Timer}}}},
+      {"a click handler that wants the mouse",
+       {.events = {{"Caption", E::Click, &Wired::Panel_MouseUp}}}},
+      {"a timer handler that wants the mouse",
+       {.events = {{"Tick", E::Timer, &Wired::Panel_MouseUp}}}},
+  };
+  for (const Case& c : cases) {
+    headless::HeadlessFace face;
+    runtime::Runtime runtime{face.Faces(), "Panel"};
+    runtime::FormLayout layout = PanelLayout();
+    Wired form(runtime, layout, c.wiring);
+    EXPECT_THROW(runtime.Dispatch([&] { form.Show(); }), std::logic_error) << c.what;
+    EXPECT_FALSE(form.IsLoaded()) << c.what;
+    EXPECT_TRUE(runtime.LoadedForms().empty()) << c.what;
+    EXPECT_TRUE(form.Controls().empty()) << c.what;
+  }
 }
 
 TEST(Conversions, IntegersAndStringFunctions) {

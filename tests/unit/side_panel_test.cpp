@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "forms/config.h"
-#include "rooms/rooms.h"
 #include "program.h"
 
 using testing::ElementsAre;
@@ -90,59 +89,71 @@ TEST(SidePanel, WithoutSettingsProgramTheClientSaysSoAndGoesOn) {
   EXPECT_TRUE(program.Advance(1000));
 }
 
+// A colour write as the journal records it: the control and the colour's value.
+std::string Write(const char* control, runtime::Color color) {
+  return std::string(control) + " " + std::to_string(color);
+}
+
 TEST(SidePanel, HoverHandlersWriteTheirColoursInOrder) {
+  namespace c = runtime::colors;
   struct Case {
     const char* control;
     std::vector<std::string> writes;
   };
+  // Seniors light up yellow and admins red under the pointer; the frames put the names back and
+  // "Go Now!" to tangerine.
+  const std::vector<std::string> namesBack = {
+      Write("Label4", c::kRed),       Write("Label5", c::kRed),    Write("Label7", c::kYellow),
+      Write("Label8", c::kYellow),    Write("Label9", c::kYellow), Write("Label10", c::kYellow)};
+  std::vector<std::string> goNowAndNamesBack = {Write("Label2", c::kTangerine)};
+  goNowAndNamesBack.insert(goNowAndNamesBack.end(), namesBack.begin(), namesBack.end());
   const std::vector<Case> cases = {
-      {"Label4", {"Label4 65535"}},
-      {"Label5", {"Label5 65535"}},
-      {"Label7", {"Label7 255"}},
-      {"Label8", {"Label8 255"}},
-      {"Label9", {"Label9 255"}},
-      {"Label10", {"Label10 255"}},
-      {"Label2", {"Label2 255"}},
-      {"Frame4", {"Label2 33535"}},
-      {"Frame6",
-       {"Label2 33535", "Label4 255", "Label5 255", "Label7 65535", "Label8 65535",
-        "Label9 65535", "Label10 65535"}},
-      {"Frame2",
-       {"Label4 255", "Label5 255", "Label7 65535", "Label8 65535", "Label9 65535",
-        "Label10 65535"}},
+      {"Label4", {Write("Label4", c::kYellow)}},
+      {"Label5", {Write("Label5", c::kYellow)}},
+      {"Label7", {Write("Label7", c::kRed)}},
+      {"Label8", {Write("Label8", c::kRed)}},
+      {"Label9", {Write("Label9", c::kRed)}},
+      {"Label10", {Write("Label10", c::kRed)}},
+      {"Label2", {Write("Label2", c::kRed)}},
+      {"Frame4", {Write("Label2", c::kTangerine)}},
+      {"Frame6", goNowAndNamesBack},
+      {"Frame2", namesBack},
       {"Label3", {}},
       {"Frame5", {}},
   };
-  for (const Case& c : cases) {
+  for (const Case& cs : cases) {
     Program program;
     StartWithBrowser(program);
     program.face.ClearJournal();
-    program.user.MouseMove(program.Main(), c.control);
+    program.user.MouseMove(program.Main(), cs.control);
     std::vector<std::string> writes;
     for (const std::string& line : program.Journal({"color browser#1."})) {
       writes.push_back(line.substr(std::string("color browser#1.").size()));
     }
-    EXPECT_EQ(writes, c.writes) << c.control;
+    EXPECT_EQ(writes, cs.writes) << cs.control;
   }
 }
 
 TEST(SidePanel, ANameStaysLitUntilThePointerCrossesItsFrame) {
+  namespace c = runtime::colors;
   Program program;
   StartWithBrowser(program);
-  velvetden::Browser& w = program.Main();
-  EXPECT_EQ(w.Label2->ForeColor(), 33023u);  // its colour at creation
+  runtime::Form& w = program.Main();
+  auto color = [&](const char* label) { return program.user.ForeColor(w, label); };
+  EXPECT_EQ(color("Label2"), c::kOrange);  // its colour at creation
   program.user.MouseMove(w, "Label4");
   program.user.MouseMove(w, "Label5");  // straight onto the touching name
-  EXPECT_EQ(w.Label4->ForeColor(), 65535u);
-  EXPECT_EQ(w.Label5->ForeColor(), 65535u);
+  EXPECT_EQ(color("Label4"), c::kYellow);
+  EXPECT_EQ(color("Label5"), c::kYellow);
   program.user.MouseMove(w, "Frame6");
-  EXPECT_EQ(w.Label4->ForeColor(), 255u);
-  EXPECT_EQ(w.Label5->ForeColor(), 255u);
+  EXPECT_EQ(color("Label4"), c::kRed);
+  EXPECT_EQ(color("Label5"), c::kRed);
   program.user.MouseMove(w, "Label2");
   program.user.MouseMove(w, "Frame2");
-  EXPECT_EQ(w.Label2->ForeColor(), 255u) << "the side panel leaves Go Now! alone";
+  EXPECT_EQ(color("Label2"), c::kRed) << "the side panel leaves Go Now! alone";
   program.user.MouseMove(w, "Frame4");
-  EXPECT_EQ(w.Label2->ForeColor(), 33535u);
+  EXPECT_EQ(color("Label2"), c::kTangerine) << "a shade off its colour at creation";
+  EXPECT_NE(c::kTangerine, c::kOrange);
 }
 
 }  // namespace

@@ -3,12 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "runtime/address.h"
 #include "forms/config.h"
-#include "runtime/convert.h"
-#include "rooms/rooms.h"
-#include "about/about.h"
+#include "modules/DisableX.h"
 #include "program.h"
+#include "runtime/address.h"
+#include "runtime/convert.h"
 
 using testing::ElementsAre;
 using testing_support::Program;
@@ -47,9 +46,14 @@ TEST(Startup, MarqueeIsTheTitleAndOneHundredFiftySpaces) {
   Program program;
   ASSERT_TRUE(program.Start());
   const std::string title = kTitleText;
-  EXPECT_EQ(program.Main().marquee, title + std::string(150, ' '));
-  EXPECT_EQ(program.Main().marqueeLen, static_cast<int>(title.size()) + 149);
-  EXPECT_EQ(program.Main().Caption(), title);
+  EXPECT_EQ(program.user.Caption("browser"), title);
+  // The first turn shows the marquee's text turned by one; no turn makes it longer or shorter.
+  ASSERT_TRUE(program.Advance(500));
+  EXPECT_EQ(program.user.Caption("browser"), " " + title + std::string(149, ' '));
+  for (int turn = 2; turn <= 4; ++turn) {
+    ASSERT_TRUE(program.Advance(500));
+    EXPECT_EQ(program.user.Caption("browser").size(), title.size() + 150) << "turn " << turn;
+  }
 }
 
 TEST(Startup, DonationPageIsTheProgramFolderFollowedByThePageName) {
@@ -93,7 +97,7 @@ TEST(Startup, ResolutionTextIsPixelsAcrossByPixelsDown) {
     Program program;
     program.face.SetScreenMetrics(c.screen);
     program.Start();
-    EXPECT_EQ(program.Main().Text2->Text(), c.text);
+    EXPECT_EQ(program.user.Text(program.Main(), "Text2"), c.text);
   }
 }
 
@@ -116,35 +120,43 @@ TEST(Startup, AScreenWithoutTwipsPerPixelIsARunTimeError) {
   EXPECT_FALSE(program.face.Window(program.Main()).shown);
 }
 
+// One turn of a marquee: its last character to the front.
+std::string Turned(const std::string& text) {
+  return text.back() + text.substr(0, text.size() - 1);
+}
+
 TEST(Startup, ASecondChatWindowLoadsOnItsOwnControls) {
   Program program;
   program.face.SetScreen(1024, 768);
   ASSERT_TRUE(program.Start());
-  velvetden::Browser& main = program.Main();
+  runtime::Form& main = program.Main();
+  program.user.ChooseFromPopup(main, "box", "VelvetDen");  // the splash goes: "Clone" is reachable
   ASSERT_TRUE(program.Advance(1200));  // the main window's marquee and dots have moved on
-  const std::string mainMarquee = main.marquee;
+  const std::string mainCaption = program.user.Caption("browser");
+  const std::vector<std::string> mainRequests = program.View(main, "chat").Requests();
   program.face.SetScreen(1280, 1024);
-  velvetden::Browser* second = nullptr;
-  ASSERT_TRUE(program.Run([&] {
-    program.runtime.Dispatch([&] {
-      second = &program.runtime.New<velvetden::Browser>();
-      second->Show();
-    });
-  }));
-  ASSERT_NE(second, nullptr);
-  EXPECT_EQ(second->marquee, std::string(kTitleText) + std::string(150, ' '));
-  EXPECT_EQ(second->Text2->Text(), "1280x1024");
-  EXPECT_TRUE(second->Timer5->Enabled());
-  EXPECT_TRUE(second->mnuDL->Enabled());
-  EXPECT_TRUE(second->mnuUnload->Enabled());
-  EXPECT_THAT(program.View(*second, "chat").Requests(), ElementsAre("about:blank"));
-  EXPECT_TRUE(program.face.Window(*second).shown);
+  ASSERT_TRUE(program.Run([&] { program.user.Click(main, "Command1"); }));
+  ASSERT_EQ(program.user.Loaded("browser"), 2u);
+  runtime::Form& second = program.user.Window("browser", 1);
+  EXPECT_EQ(program.user.Text(second, "Text2"), "1280x1024");
+  EXPECT_TRUE(program.user.Enabled(second, "Timer5"));
+  EXPECT_TRUE(program.user.Enabled(second, "mnuDL"));
+  EXPECT_TRUE(program.user.Enabled(second, "mnuUnload"));
+  EXPECT_THAT(program.View(second, "chat").Requests(), ElementsAre("about:blank"));
+  EXPECT_TRUE(program.face.Window(second).shown);
 
-  EXPECT_EQ(main.marquee, mainMarquee);
-  EXPECT_EQ(main.Text2->Text(), "1024x768");
-  EXPECT_FALSE(main.mnuDL->Enabled());
-  EXPECT_FALSE(main.mnuUnload->Enabled());
-  EXPECT_THAT(program.View(main, "chat").Requests(), ElementsAre("about:blank"));
+  EXPECT_EQ(program.user.Caption("browser"), mainCaption);
+  EXPECT_EQ(program.user.Text(main, "Text2"), "1024x768");
+  EXPECT_FALSE(program.user.Enabled(main, "mnuDL"));
+  EXPECT_FALSE(program.user.Enabled(main, "mnuUnload"));
+  EXPECT_EQ(program.View(main, "chat").Requests(), mainRequests);
+
+  // Each marquee turns on from its own text, and both show in the main window's caption: the
+  // main window's at 1500 ms, the second window's, fresh, at 1700 ms.
+  ASSERT_TRUE(program.Advance(300));
+  EXPECT_EQ(program.user.Caption("browser"), Turned(mainCaption));
+  ASSERT_TRUE(program.Advance(200));
+  EXPECT_EQ(program.user.Caption("browser"), " " + std::string(kTitleText) + std::string(149, ' '));
 }
 
 TEST(WindowServices, ChatWindowLosesItsCloseItemAndButton) {
@@ -155,7 +167,7 @@ TEST(WindowServices, ChatWindowLosesItsCloseItemAndButton) {
   EXPECT_FALSE(program.face.Window(program.Main()).closeButton);
 
   // A second removal takes whatever is last now: the separator.
-  program.runtime.Dispatch([&] { program.Main().DisableX(program.Main()); });
+  program.runtime.Dispatch([&] { modules::DisableX(program.Main()); });
   EXPECT_THAT(program.Main().SysMenu().items,
               ElementsAre("Restore", "Move", "Size", "Minimize", "Maximize"));
 }
@@ -163,25 +175,23 @@ TEST(WindowServices, ChatWindowLosesItsCloseItemAndButton) {
 TEST(WindowServices, AWindowWithoutSystemMenuIsLeftAsItIs) {
   Program program;
   ASSERT_TRUE(program.Start());
-  program.runtime.Dispatch([&] {
-    velvetden::About& about = velvetden::About::Default(program.runtime);
-    program.Main().DisableX(about);
-    EXPECT_FALSE(about.SysMenu().exists);
-    EXPECT_TRUE(about.SysMenu().items.empty());
-  });
+  program.user.Click(program.Main(), "Command4");
+  runtime::Form& about = program.user.Window("about");
+  program.runtime.Dispatch([&] { modules::DisableX(about); });
+  EXPECT_FALSE(about.SysMenu().exists);
+  EXPECT_TRUE(about.SysMenu().items.empty());
   EXPECT_TRUE(program.face.MessageBoxes().empty());
 }
 
 TEST(WindowServices, OnTopShowsTheWindowKeptAboveWithoutTakingTheFocus) {
   Program program;
   ASSERT_TRUE(program.Start());
-  program.runtime.Dispatch([&] { velvetden::Rooms::Default(program.runtime).Load(); });
-  velvetden::Rooms& rooms = velvetden::Rooms::Default(program.runtime);
-  const headless::WindowState& state = program.face.Window(rooms);
+  ASSERT_TRUE(program.Advance(5100));  // the end of the loading brings up the room picker
+  const headless::WindowState& state = program.face.Window(program.user.Window("rooms"));
   EXPECT_TRUE(state.shown);
   EXPECT_TRUE(state.topmost);
   EXPECT_FALSE(state.activatedOnShow);
-  EXPECT_TRUE(rooms.Shown());
+  EXPECT_TRUE(program.user.Shown("rooms"));
   EXPECT_FALSE(state.closeButton);
 }
 
@@ -233,10 +243,11 @@ TEST(SingleInstanceLater, BoxesOfACopyThatWentOnCarryTheNewTitle) {
   Program program;
   program.face.SetPrevInstance(true);
   ASSERT_TRUE(program.Start());
+  program.user.ChooseFromPopup(program.Main(), "box", "VelvetDen");  // "Clone" is reachable
   program.face.SetScreen(800, 600);
   // Every chat window's load applies the rule again, since PrevInstance keeps its value.
   EXPECT_FALSE(program.Run([&] {
-    program.runtime.Dispatch([&] { program.runtime.New<velvetden::Browser>().Show(); });
+    program.user.Click(program.Main(), "Command1");
     program.face.Advance(runtime::Millis(10));
   }));
   ASSERT_EQ(program.face.MessageBoxes().size(), 3u);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "headless/headless_face.h"
@@ -10,21 +11,51 @@
 
 namespace headless {
 
-// A test's hands: acts on forms and controls by name, the way a user does.
+// A test's hands and eyes: acts on forms and controls by name, the way a user does, and reads
+// what a window and its controls show, by name too. Reading never loads, shows or changes
+// anything.
 class User {
  public:
   User(runtime::Runtime& runtime, HeadlessFace& face) : runtime_(runtime), face_(face) {}
   // The n-th loaded instance of a class (0: the first).
   runtime::Form& Window(const std::string& className, std::size_t index = 0);
   runtime::Control& Find(runtime::Form& form, const std::string& control);
+
+  // --- acting
   void Click(runtime::Form& form, const std::string& control);
   void MouseUp(runtime::Form& form, const std::string& control, int button, int shift = 0);
   void MouseMove(runtime::Form& form, const std::string& control);
   void Select(runtime::Form& form, const std::string& combo, const std::string& entry);
+  // Types into a text box or a combo's edit field: the text changes, no click runs.
+  void Type(runtime::Form& form, const std::string& control, const std::string& text);
   // Right-clicks a control and chooses a menu item by caption.
   void ChooseFromPopup(runtime::Form& form, const std::string& control, const std::string& caption);
 
+  // --- reading windows, by class name and load order; a class with no such window loaded reads
+  // as not shown.
+  std::size_t Loaded(const std::string& className) const;
+  bool Shown(const std::string& className, std::size_t index = 0) const;
+  std::string Caption(const std::string& className, std::size_t index = 0);
+
+  // --- reading controls, timers included
+  // A label's, button's or frame's caption; a text box's or combo's text.
+  std::string Text(runtime::Form& form, const std::string& control);
+  // The Visible property as the program last set it.
+  bool Visible(runtime::Form& form, const std::string& control);
+  // Whether the user sees it: visible with every container, in a shown window.
+  bool Seen(runtime::Form& form, const std::string& control);
+  bool Enabled(runtime::Form& form, const std::string& control);
+  runtime::Color ForeColor(runtime::Form& form, const std::string& control);
+  std::optional<runtime::Color> BackColor(runtime::Form& form, const std::string& control);
+  float Value(runtime::Form& form, const std::string& progressBar);
+  // The entry selected in a combo's list (-1 and "": none).
+  int SelectedIndex(runtime::Form& form, const std::string& combo);
+  std::string SelectedText(runtime::Form& form, const std::string& combo);
+
  private:
+  template <class C>
+  C& FindAs(runtime::Form& form, const std::string& control);
+
   runtime::Runtime& runtime_;
   HeadlessFace& face_;
 };

@@ -18,6 +18,7 @@ inline constexpr Color kRed = 0x0000FF;
 inline constexpr Color kDarkRed = 0x0000C0;
 inline constexpr Color kYellow = 0x00FFFF;
 inline constexpr Color kOrange = 0x0080FF;
+inline constexpr Color kTangerine = 0x0082FF;  // a shade lighter than kOrange
 inline constexpr Color kPaleCyan = 0xFFFFC0;
 inline constexpr Color kSilver = 0xC0C0C0;
 inline constexpr Color kNavy = 0x800000;
