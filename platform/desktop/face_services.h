@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pictures.h"
 #include "web_engine.h"
 #include "runtime/runtime.h"
 
@@ -22,6 +23,7 @@ struct FaceServices {
   runtime::Runtime* runtime = nullptr;
   std::string appPath;
   WebEngine web;
+  PictureCache pictures;
   std::vector<DesktopWindow*> windows;  // live windows, in the order they were created
 
   runtime::Runtime& Runtime() const {
