@@ -164,6 +164,12 @@ int HeadlessFace::OpenMessageBoxes() const {
                                          [](const OpenBox& box) { return box.open; }));
 }
 
+int HeadlessFace::OpenMessageBoxes(const runtime::Form& owner) const {
+  return static_cast<int>(std::count_if(openBoxes_.begin(), openBoxes_.end(), [&](const OpenBox& box) {
+    return box.open && box.owner == &owner;
+  }));
+}
+
 void HeadlessFace::CloseBoxesOf(const runtime::Form& form) {
   for (OpenBox& box : openBoxes_) {
     if (box.open && box.owner == &form) {

@@ -120,3 +120,42 @@ TEST(UserReads, RefusesNamesThatAreNotThereOrNotOfTheKindRead) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UserReach, WhatLiesAboveAControlKeepsTheUserFromIt) {
+  runtime::FormLayout layout;
+  layout.className = "stack";
+  layout.clientWidth = 3000;
+  layout.clientHeight = 3000;
+  // Listed first lies on top; labels and pictures lie under the other controls of their
+  // container.
+  layout.controls = {
+      {.kind = K::Frame, .name = "Cover", .rect = {0, 0, 2000, 2000}},
+      {.kind = K::CommandButton, .name = "Under", .rect = {100, 100, 900, 300}},
+      {.kind = K::CommandButton, .name = "Beside", .rect = {1500, 1500, 1000, 300}},
+      {.kind = K::Frame, .name = "Panel", .rect = {0, 2200, 3000, 800}},
+      {.kind = K::Label, .name = "Note", .container = "Panel", .rect = {0, 0, 900, 300}},
+      {.kind = K::CommandButton, .name = "Over", .container = "Panel", .rect = {0, 0, 900, 300}},
+      {.kind = K::CommandButton, .name = "Outside", .container = "Panel",
+       .rect = {0, 900, 900, 300}},
+  };
+  headless::HeadlessFace face;
+  runtime::Runtime runtime{face.Faces(), "Stack"};
+  headless::User user{runtime, face};
+  Sample form{runtime, layout};
+  runtime.Dispatch([&] { form.Show(); });
+  auto reach = [&](const char* name) { return headless::User::CanReach(form, *form.Find(name)); };
+  EXPECT_FALSE(reach("Under")) << "wholly under the frame listed before it";
+  EXPECT_TRUE(reach("Beside")) << "partly out from under it";
+  EXPECT_FALSE(reach("Note")) << "a label under a button of its own frame";
+  EXPECT_TRUE(reach("Over"));
+  EXPECT_FALSE(reach("Outside")) << "cut off by its frame's edge";
+  EXPECT_THROW(user.Click(form, "Under"), std::logic_error);
+
+  runtime.Dispatch([&] { form.Find("Cover")->Visible(false); });
+  EXPECT_TRUE(reach("Under"));
+  EXPECT_NO_THROW(user.Click(form, "Under"));
+}
+
+}  // namespace

@@ -87,6 +87,8 @@ class HeadlessFace : public runtime::Clock,
   std::function<void(const MessageBoxRecord&)> onMessageBox;
   const std::vector<MessageBoxRecord>& MessageBoxes() const { return boxes_; }
   int OpenMessageBoxes() const;
+  // The open boxes that a window's handlers opened.
+  int OpenMessageBoxes(const runtime::Form& owner) const;
   // Closes the open boxes that belong to a window being unloaded.
   void CloseBoxesOf(const runtime::Form& form);
 

@@ -21,6 +21,11 @@ class User {
   runtime::Form& Window(const std::string& className, std::size_t index = 0);
   runtime::Control& Find(runtime::Form& form, const std::string& control);
 
+  // Whether a user can reach a control now: a shown window, the control visible with every
+  // container, enabled, and not wholly covered by something that lies above it. Acting on a
+  // control out of reach is refused with std::logic_error.
+  static bool CanReach(const runtime::Form& form, const runtime::Control& control);
+
   // --- acting
   void Click(runtime::Form& form, const std::string& control);
   void MouseUp(runtime::Form& form, const std::string& control, int button, int shift = 0);
