@@ -17,18 +17,18 @@ void Scheduler::Arm(Timer& timer, TimePoint due) {
   timer.due_ = due;
   timer.sequence_ = nextSequence_++;
   timer.armed_ = true;
-  queue_.insert(&timer);
+  queue_.insert(std::upper_bound(queue_.begin(), queue_.end(), &timer, Earlier{}), &timer);
 }
 
 void Scheduler::Disarm(Timer& timer) {
   if (!timer.armed_) return;
-  queue_.erase(&timer);
+  queue_.erase(std::find(queue_.begin(), queue_.end(), &timer));
   timer.armed_ = false;
 }
 
 std::optional<TimePoint> Scheduler::NextDue() const {
   if (queue_.empty()) return std::nullopt;
-  return (*queue_.begin())->due_;
+  return queue_.front()->due_;
 }
 
 std::optional<TimePoint> Scheduler::NextWake(Millis grace) const {
@@ -44,7 +44,7 @@ std::optional<TimePoint> Scheduler::NextWake(Millis grace) const {
 
 Timer* Scheduler::PopDue(TimePoint now) {
   if (queue_.empty()) return nullptr;
-  Timer* first = *queue_.begin();
+  Timer* first = queue_.front();
   if (first->due_ > now) return nullptr;
   queue_.erase(queue_.begin());
   first->armed_ = false;

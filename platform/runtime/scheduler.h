@@ -3,7 +3,7 @@
 
 #include <cstdint>
 #include <optional>
-#include <set>
+#include <vector>
 
 #include "runtime/types.h"
 
@@ -12,7 +12,9 @@ namespace runtime {
 class Timer;
 
 // Timers ordered by due time, then by the order in which they were armed. The scheduler only
-// keeps the queue; the runtime decides when a timer is armed and runs the ticks.
+// keeps the queue; the runtime decides when a timer is armed and runs the ticks. The queue is a
+// sorted vector: a program has a few dozen timers at most, and re-arming a timer on every tick
+// then allocates nothing once the vector has grown to the program's size.
 class Scheduler {
  public:
   void Arm(Timer& timer, TimePoint due);
@@ -33,7 +35,7 @@ class Scheduler {
   struct Earlier {
     bool operator()(const Timer* a, const Timer* b) const;
   };
-  std::set<Timer*, Earlier> queue_;
+  std::vector<Timer*> queue_;  // earliest first
   std::uint64_t nextSequence_ = 0;
 };
 
