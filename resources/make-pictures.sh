@@ -1,35 +1,36 @@
 #!/usr/bin/env bash
-# Draws VelvetDen's pictures from plain shapes with ImageMagick (no fonts, no outside images):
-#   velvetden.png  60x60 window icon, transparent background
-#   splash.jpg     1024x768 start-up backdrop (the app puts "Loading" on top and a progress bar
-#                  near the bottom, so the top centre and bottom centre stay dark and plain)
-#   about.jpg      800x573 white line drawing on black for the About box
+# Draws VelvetDen's pictures (no fonts, no outside images):
+#   icons/velvetden-N.png  the icon at 16, 32, 48, 64, 128 and 256 pixels, rendered with
+#                          rsvg-convert from the one drawing, velvetden.svg; the 64-pixel one is
+#                          also the windows' icon
+#   splash.jpg     1024x768 start-up backdrop, ImageMagick (the app puts "Loading" on top and a
+#                  progress bar near the bottom, so the top centre and bottom centre stay dark and
+#                  plain)
+#   about.jpg      800x573 white line drawing on black for the About box, ImageMagick; the
+#                  credits lie over its top left corner and its lower right, which stay black
+# The outputs are kept in the repository, so that building needs neither tool; the test
+# `pictures` checks them against the drawing and the layouts.
 # Usage: resources/make-pictures.sh [OUTPUT_DIR]   (default: the folder holding this script)
 set -euo pipefail
 
-out="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)}"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+out="${1:-$here}"
 command -v convert >/dev/null || { echo "make-pictures: ImageMagick 'convert' not found (apt-get install imagemagick)" >&2; exit 1; }
-mkdir -p "$out"
+command -v rsvg-convert >/dev/null || { echo "make-pictures: 'rsvg-convert' not found (apt-get install librsvg2-bin)" >&2; exit 1; }
+mkdir -p "$out/icons"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 # ---------------------------------------------------------------------------------------------
-# Window icon: a glossy green-and-black sphere lit from the top left.
-# A grey radial ramp centred up-left of the middle is mapped through a green-to-black colour
-# strip, cut to a circle, then given a soft white highlight and a faint rim light.
-convert -size 1x40 gradient:'#d8ffc8-#5cf25a' -size 1x70 gradient:'#5cf25a-#169c1c' \
-  -size 1x80 gradient:'#169c1c-#05300a' -size 1x66 gradient:'#05300a-#000000' -append "$work/ramp.png"
-convert -size 60x60 -define gradient:center=23,21 -define gradient:radii=40,40 radial-gradient:black-white \
-  "$work/ramp.png" -clut \
-  \( -size 60x60 xc:none -fill white -draw 'circle 30,30 30,2.5' \) -alpha off -compose CopyOpacity -composite \
-  \( -size 60x60 xc:none -fill 'rgba(90,230,110,0.35)' -draw 'ellipse 38,43 13,6 -40,140' -blur 0x2 \
-     \( -size 60x60 xc:none -fill white -draw 'circle 30,30 30,3.5' \) -compose DstIn -composite \) \
-  -compose Over -composite \
-  \( -size 60x60 xc:none -fill 'rgba(255,255,255,0.9)' -draw 'ellipse 22,18 8.5,5.5 -35,360' -blur 0x1.6 \) \
-  -compose Over -composite \
-  \( -size 60x60 xc:none -fill white -draw 'circle 20.5,16.5 20.5,14.3' -blur 0x0.6 \) \
-  -compose Over -composite \
-  -define png:color-type=6 "PNG32:$out/velvetden.png"
+# Icon: a glossy green-and-black sphere lit from the top left, drawn once as SVG. Each size is
+# rendered from the drawing itself, not scaled down from a larger PNG, so the small ones stay
+# sharp.
+for size in 16 32 48 64 128 256; do
+  rsvg-convert --width "$size" --height "$size" --format png "$here/velvetden.svg" \
+    --output "$work/icon.png"
+  # Without the creation time in it, an unchanged drawing gives unchanged files.
+  convert "$work/icon.png" -strip -define png:color-type=6 "PNG32:$out/icons/velvetden-$size.png"
+done
 
 # ---------------------------------------------------------------------------------------------
 # Splash: deep purple fading to black, velvet curtains drawn back on both sides, a few soft
@@ -89,7 +90,9 @@ convert "$work/base.png" \
 
 # ---------------------------------------------------------------------------------------------
 # About: a cosy den in white strokes on black: a sofa, a floor lamp, a rug, and two speech
-# bubbles above the sofa.
+# bubbles above the sofa. The scene is drawn at full size, then shrunk to 85 % and set up and to
+# the left, so that the credits over the picture (top left: the title, lower right: "Written By
+# ..." and the year, from y = 512 down) lie on plain black.
 convert -size 800x573 xc:black -stroke white -fill none -strokewidth 5 \
   -draw 'stroke-linejoin round' -draw 'stroke-linecap round' \
   -draw 'roundrectangle 250,282 550,382 30,30' \
@@ -129,6 +132,9 @@ convert -size 800x573 xc:black -stroke white -fill none -strokewidth 5 \
   -draw 'line 226,124 338,124' -draw 'line 226,156 306,156' \
   -strokewidth 3 \
   -draw 'path "M 692,58 C 706,40 734,40 734,62 C 734,82 704,96 692,110 C 680,96 650,82 650,62 C 650,40 678,40 692,58 Z"' \
+  "$work/den.png"
+convert -size 800x573 xc:black \( "$work/den.png" -filter Lanczos -resize 85% \) \
+  -geometry +46+6 -compose Over -composite \
   -type TrueColor -sampling-factor 4:2:0 -strip -quality 88 "$out/about.jpg"
 
-echo "make-pictures: wrote $out/velvetden.png $out/splash.jpg $out/about.jpg"
+echo "make-pictures: wrote $out/icons/velvetden-*.png $out/splash.jpg $out/about.jpg"

@@ -10,7 +10,8 @@ packages=(g++ cmake ninja-build pkg-config
           bubblewrap xdg-dbus-proxy fonts-dejavu-core fonts-liberation2)
 if [ "$what" = all ]; then
   packages+=(libgtest-dev libgmock-dev xvfb xauth openbox xdotool x11-utils wmctrl imagemagick
-             dbus clang libclang-rt-14-dev)
+             dbus clang libclang-rt-14-dev
+             librsvg2-common desktop-file-utils appstream dpkg-dev file clang-format)
 fi
 
 missing=()

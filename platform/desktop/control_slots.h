@@ -82,6 +82,9 @@ class Slot {
   }
   void ApplyStyle(GtkWidget* widget, const std::string& css) { style_.Apply(widget, css); }
   std::string FontCss() const;
+  // Disconnect's first step, while the widgets are still there: a kind whose helpers keep
+  // timers or signal handlers of their own stops them here.
+  virtual void WidgetsGoing() {}
 
   bool updating_ = false;  // the face is changing a widget: its signals are not the user's
 

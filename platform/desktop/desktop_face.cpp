@@ -20,6 +20,7 @@
 #include "face_state.h"
 #include "guard.h"
 #include "window.h"
+#include "linux/program_files.h"
 #include "runtime/runtime.h"
 
 namespace desktop {
@@ -183,7 +184,9 @@ gboolean OnEndSignal(gpointer data) {
 
 }  // namespace
 
-DesktopFace::DesktopFace() {
+DesktopFace::DesktopFace() : DesktopFace(Options{}) {}
+
+DesktopFace::DesktopFace(Options options) {
   // The window class that the window manager and X tools know the program by.
   if (g_get_prgname() == nullptr) {
     gchar* exe = g_file_read_link("/proc/self/exe", nullptr);
@@ -197,7 +200,9 @@ DesktopFace::DesktopFace() {
   if (!gtk_init_check(nullptr, nullptr)) {
     throw std::runtime_error("cannot open the X display; is DISPLAY set?");
   }
-  state_ = std::make_unique<State>(ExecutableFolder());
+  // App.Path: beside the executable in the build tree, <prefix>/share/velvetden once installed.
+  state_ = std::make_unique<State>(
+      linux_platform::ProgramFilesFolder(ExecutableFolder(), "velvetden"), options.siteBase);
   // Another copy asks this one to bring its main window forward: the main window is the first
   // one created, and it lives as long as the program.
   State* state = state_.get();

@@ -18,7 +18,8 @@ namespace desktop {
 class DesktopWindow;
 
 struct FaceServices {
-  explicit FaceServices(std::string path) : appPath(std::move(path)), web(appPath) {}
+  FaceServices(std::string path, const std::string& siteBase)
+      : appPath(std::move(path)), web(appPath, siteBase) {}
 
   runtime::Runtime* runtime = nullptr;
   std::string appPath;

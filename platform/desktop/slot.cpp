@@ -135,6 +135,7 @@ void Slot::Connect(gpointer instance, const char* signal, GCallback handler) {
 
 void Slot::Disconnect() {
   if (gone_) return;  // the widgets may be freed by now
+  WidgetsGoing();
   for (auto& [instance, id] : connections_) {
     if (g_signal_handler_is_connected(instance, id)) g_signal_handler_disconnect(instance, id);
   }

@@ -3,12 +3,12 @@
 
 #include <webkit2/webkit2.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "face_services.h"
-#include "guard.h"
+#include "script_dialogs.h"
+#include "web_recovery.h"
 #include "window.h"
 #include "runtime/address.h"
 
@@ -21,44 +21,44 @@ class WebSlot final : public Slot {
   WebSlot(DesktopWindow& window, runtime::Control& control) : Slot(window, control) {
     GtkWidget* view = window.Face().web.NewView();
     Boxed(view);
-    Connect(view, "web-process-terminated", G_CALLBACK(OnTerminated));
-    // Every change of the address (a load asked for, a server redirect, a committed script
-    // navigation, a same-document change) wakes the timers that read it.
-    Connect(view, "notify::uri", G_CALLBACK(OnUri));
+    recovery_ = std::make_unique<ViewRecovery>(WEBKIT_WEB_VIEW(view), Row().name);
+    dialogs_ = std::make_unique<ScriptDialogs>(WEBKIT_WEB_VIEW(view), Row().name,
+                                               [this] { return recovery_->NavigationPending(); });
+    recovery_->beforeNavigate = [this] { dialogs_->Dismiss(); };
+    recovery_->onLocationChanged = [this] { RefreshLocation(); };
+    RefreshLocation();
   }
 
   void Navigate(const std::string& address) {
     if (WidgetsGone()) return;
-    std::string uri = runtime::ToEngineAddress(address);
-    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(Inner()), uri.c_str());
+    recovery_->Navigate(runtime::ToEngineAddress(address));
   }
 
-  std::string LocationURL() const {
-    if (WidgetsGone()) return "";
-    const gchar* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(Inner()));
-    return uri != nullptr ? uri : "";
+  // At once, from what the view last reported: the guard asks every few milliseconds.
+  const std::string& LocationURL() const { return location_; }
+
+ protected:
+  void WidgetsGoing() override {
+    dialogs_->Stop();
+    recovery_->Stop();
   }
 
  private:
-  static void OnUri(GObject*, GParamSpec*, gpointer data) {
-    Guarded("a web view's address change", [&] {
-      auto* slot = Self<WebSlot>(data);
-      if (runtime::Control* control = slot->Model()) {
-        slot->window().Face().Runtime().ExternalChange(control, runtime::Property::Location);
-      }
-    });
+  // Every change of the address (a load asked for, a server redirect, a committed script
+  // navigation, a same-document change, a recovery) wakes the timers that read it.
+  void RefreshLocation() {
+    if (WidgetsGone()) return;
+    std::string now = recovery_->Location();
+    if (now == location_) return;
+    location_ = std::move(now);
+    if (runtime::Control* control = Model()) {
+      window().Face().Runtime().ExternalChange(control, runtime::Property::Location);
+    }
   }
 
-  static void OnTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
-                           gpointer data) {
-    Guarded("a web process end", [&] {
-      const gchar* uri = webkit_web_view_get_uri(view);
-      std::fprintf(stderr, "velvetden: the web process of %s ended (%s) while showing %s\n",
-                   Self<WebSlot>(data)->Row().name.c_str(),
-                   reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "out of memory",
-                   uri != nullptr ? uri : "nothing");
-    });
-  }
+  std::unique_ptr<ViewRecovery> recovery_;
+  std::unique_ptr<ScriptDialogs> dialogs_;
+  std::string location_;  // what the view reports, kept when its widgets are gone
 };
 
 class WebPeer final : public runtime::WebViewPeer {
@@ -67,7 +67,7 @@ class WebPeer final : public runtime::WebViewPeer {
   ~WebPeer() override { slot_.Detach(); }
   void Changed(runtime::Property what) override { slot_.Changed(what); }
   void Navigate(const std::string& address) override { slot_.Navigate(address); }
-  std::string LocationURL() override { return slot_.LocationURL(); }
+  const std::string& LocationURL() override { return slot_.LocationURL(); }
 
  private:
   WebSlot& slot_;

@@ -29,7 +29,8 @@ bool SandboxCanAdd(const std::string& path) {
 
 }  // namespace
 
-WebEngine::WebEngine(std::string appPath) : appPath_(std::move(appPath)) {}
+WebEngine::WebEngine(std::string appPath, const std::string& siteBase)
+    : appPath_(std::move(appPath)), policy_(siteBase) {}
 
 WebEngine::~WebEngine() {
   Shutdown();
@@ -61,6 +62,7 @@ WebKitWebContext* WebEngine::Context() {
       webkit_website_data_manager_get_cookie_manager(dataManager_), cookies,
       WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   g_free(cookies);
+  policy_.AttachContext(context_);
 
   gchar* bwrap = g_find_program_in_path("bwrap");
   sandboxed_ = bwrap != nullptr;
@@ -85,6 +87,7 @@ GtkWidget* WebEngine::NewView() {
   webkit_settings_set_hardware_acceleration_policy(
       webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
       WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  policy_.AttachView(WEBKIT_WEB_VIEW(view));
   return view;
 }
 

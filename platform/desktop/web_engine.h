@@ -1,5 +1,6 @@
 // The web engine's shared context: one per process, with persistent site data so that a login
-// survives a restart, and web processes in the bubblewrap sandbox where it is available.
+// survives a restart, web processes in the bubblewrap sandbox where it is available, and one
+// policy for what pages may do in every view.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -7,12 +8,15 @@
 #include <functional>
 #include <string>
 
+#include "web_policy.h"
+
 namespace desktop {
 
 class WebEngine {
  public:
-  // appPath: the program's folder, which holds the local pages the views may load.
-  explicit WebEngine(std::string appPath);
+  // appPath: the program's folder, which holds the local pages the views may load. siteBase: the
+  // chat site (scheme and host), whose pages may show desktop notifications.
+  WebEngine(std::string appPath, const std::string& siteBase);
   ~WebEngine();
   WebEngine(const WebEngine&) = delete;
   WebEngine& operator=(const WebEngine&) = delete;
@@ -31,6 +35,7 @@ class WebEngine {
 
  private:
   std::string appPath_;
+  WebPolicy policy_;
   WebKitWebsiteDataManager* dataManager_ = nullptr;
   WebKitWebContext* context_ = nullptr;
   bool sandboxed_ = false;

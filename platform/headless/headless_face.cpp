@@ -273,7 +273,7 @@ void HeadlessWebView::Navigate(const std::string& address) {
   face_.Log("navigate " + owner_ + "." + control_.Name() + " " + address);
 }
 
-std::string HeadlessWebView::LocationURL() { return location_; }
+const std::string& HeadlessWebView::LocationURL() { return location_; }
 
 void HeadlessWebView::SetLocation(std::string address) {
   if (address == location_) return;

@@ -421,4 +421,21 @@ std::optional<std::vector<std::string>> DefaultBrowser() {
   return DefaultHandler(kHttpScheme, XdgLocations::FromEnvironment());
 }
 
+std::optional<std::vector<std::string>> DefaultSchemeHandler(const std::string& scheme,
+                                                             const XdgLocations& where) {
+  // A scheme is a letter followed by letters, digits, "+", "-" and "."; anything else would
+  // make a different key of the defaults list.
+  if (scheme.empty() || !g_ascii_isalpha(scheme.front())) return std::nullopt;
+  std::string lower;
+  for (char c : scheme) {
+    if (!g_ascii_isalnum(c) && c != '+' && c != '-' && c != '.') return std::nullopt;
+    lower += g_ascii_tolower(c);
+  }
+  return DefaultHandler("x-scheme-handler/" + lower, where);
+}
+
+std::optional<std::vector<std::string>> DefaultSchemeHandler(const std::string& scheme) {
+  return DefaultSchemeHandler(scheme, XdgLocations::FromEnvironment());
+}
+
 }  // namespace linux_platform

@@ -166,7 +166,7 @@ void WebBrowser::Navigate(const std::string& address) {
   view->Navigate(address);
 }
 
-std::string WebBrowser::LocationURL() const {
+const std::string& WebBrowser::LocationURL() const {
   WebViewPeer* view = View();
   if (view == nullptr) throw RuntimeError(91, "Object variable or With block variable not set");
   // The face reports every change of the address (Runtime::ExternalChange).

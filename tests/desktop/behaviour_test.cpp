@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app_support.h"
+#include "box_watch.h"
 #include "desktop/desktop_face.h"
 #include "desktop_support.h"
 #include "forms/config.h"
@@ -29,56 +30,6 @@ int Occurrences(const Site& site, const std::string& requestLine) {
   std::vector<std::string> lines = site.Requests();
   return static_cast<int>(std::count(lines.begin(), lines.end(), requestLine));
 }
-
-// Message boxes as the user sees them: each one is counted once it is on the screen, and, while
-// answering is on, closed with the Return key a while later.
-class BoxWatch {
- public:
-  struct Box {
-    std::string title;
-    std::string text;
-  };
-
-  BoxWatch() { source_ = g_timeout_add(20, Look, this); }
-  ~BoxWatch() { g_source_remove(source_); }
-  BoxWatch(const BoxWatch&) = delete;
-  BoxWatch& operator=(const BoxWatch&) = delete;
-
-  std::vector<Box> seen;
-  milliseconds answerAfter{800};
-
- private:
-  static gboolean Look(gpointer data) {
-    auto* self = static_cast<BoxWatch*>(data);
-    GList* tops = gtk_window_list_toplevels();
-    for (GList* l = tops; l != nullptr; l = l->next) {
-      auto* widget = GTK_WIDGET(l->data);
-      if (!GTK_IS_MESSAGE_DIALOG(widget) || !gtk_widget_get_mapped(widget)) continue;
-      gint64 now = g_get_monotonic_time();
-      auto* shownAt = static_cast<gint64*>(g_object_get_data(G_OBJECT(widget), "watch-shown"));
-      if (shownAt == nullptr) {
-        gchar* text = nullptr;
-        g_object_get(widget, "text", &text, nullptr);
-        const gchar* title = gtk_window_get_title(GTK_WINDOW(widget));
-        self->seen.push_back({title != nullptr ? title : "", text != nullptr ? text : ""});
-        g_free(text);
-        g_object_set_data_full(G_OBJECT(widget), "watch-shown", new gint64(now),
-                               [](gpointer p) { delete static_cast<gint64*>(p); });
-      } else if (!g_object_get_data(G_OBJECT(widget), "watch-answered") &&
-                 now - *shownAt >= self->answerAfter.count() * 1000) {
-        // The user presses Return on the box.
-        g_object_set_data(G_OBJECT(widget), "watch-answered", widget);
-        Command({"timeout", "3", "xdotool", "windowactivate", "--sync",
-                 std::to_string(XidOf(widget))});
-        Command({"xdotool", "key", "Return"});
-      }
-    }
-    g_list_free(tops);
-    return G_SOURCE_CONTINUE;
-  }
-
-  guint source_ = 0;
-};
 
 // A popup menu on the screen: its items' labels (insensitive ones in brackets), and the item with
 // a given label, once the menu is mapped.

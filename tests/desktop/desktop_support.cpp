@@ -11,7 +11,7 @@ namespace desktop_test {
 
 desktop::DesktopFace& TheFace() {
   // Never destroyed: the web engine and GTK outlive the tests.
-  static auto* face = new desktop::DesktopFace;
+  static auto* face = new desktop::DesktopFace({.siteBase = VELVETDEN_SITE_BASE});
   return *face;
 }
 

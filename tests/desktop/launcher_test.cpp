@@ -1,15 +1,13 @@
 // The side panel's outside addresses, clicked on the real chat window, reaching the browser that
 // a fixture desktop names as its default: what is started, with what, and when nothing is.
-#include <glib/gstdio.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "desktop/desktop_face.h"
 #include "desktop_support.h"
+#include "fixture_desktop.h"
 #include "forms/config.h"
 #include "forms/project.h"
 
@@ -33,90 +31,6 @@ runtime::Form& ChatWindow() {
   }();
   return *browser;
 }
-
-void Write(const std::string& path, const std::string& text, int mode = 0644) {
-  gchar* folder = g_path_get_dirname(path.c_str());
-  g_mkdir_with_parents(folder, 0755);
-  g_free(folder);
-  ASSERT_TRUE(g_file_set_contents(path.c_str(), text.c_str(), -1, nullptr)) << path;
-  ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
-}
-
-// A desktop of the test's own: settings, desktop files and recording browsers in a temporary
-// folder that the XDG variables point at while it lives.
-class FixtureDesktop {
- public:
-  FixtureDesktop() {
-    gchar* made = g_dir_make_tmp("velvet-desktop-XXXXXX", nullptr);
-    root_ = made;
-    g_free(made);
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME",
-                             "XDG_DATA_DIRS", "XDG_CURRENT_DESKTOP"}) {
-      const char* value = g_getenv(name);
-      saved_.push_back({name, value != nullptr ? std::optional<std::string>(value) : std::nullopt});
-    }
-    g_setenv("XDG_CONFIG_HOME", ConfigHome().c_str(), TRUE);
-    g_setenv("XDG_CONFIG_DIRS", (root_ + "/etc").c_str(), TRUE);
-    g_setenv("XDG_DATA_HOME", DataHome().c_str(), TRUE);
-    g_setenv("XDG_DATA_DIRS", DataDir().c_str(), TRUE);
-    g_unsetenv("XDG_CURRENT_DESKTOP");
-  }
-  ~FixtureDesktop() {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        g_setenv(name.c_str(), value->c_str(), TRUE);
-      } else {
-        g_unsetenv(name.c_str());
-      }
-    }
-    Command({"rm", "-rf", root_});
-  }
-
-  std::string ConfigHome() const { return root_ + "/config"; }
-  std::string DataHome() const { return root_ + "/data"; }
-  std::string DataDir() const { return root_ + "/share"; }
-  std::string Root() const { return root_; }
-
-  void SetDefault(const std::string& desktopId) {
-    Write(ConfigHome() + "/mimeapps.list",
-          "[Default Applications]\nx-scheme-handler/http=" + desktopId + "\n");
-  }
-  void AddDesktopFile(const std::string& folder, const std::string& id, const std::string& exec) {
-    Write(folder + "/applications/" + id,
-          "[Desktop Entry]\nType=Application\nName=Fixture Browser\nExec=" + exec + "\n");
-  }
-  // A browser that writes the words it was started with, itself first, one a line.
-  std::string AddRecorder(const std::string& path) {
-    Write(path, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" >> '" + Record() + "'\n", 0755);
-    return path;
-  }
-  std::string Record() const { return root_ + "/record"; }
-
-  // The words of every start so far.
-  std::vector<std::string> Recorded() const {
-    gchar* text = nullptr;
-    if (!g_file_get_contents(Record().c_str(), &text, nullptr, nullptr)) return {};
-    std::vector<std::string> words;
-    gchar** lines = g_strsplit(text, "\n", -1);
-    for (gchar** line = lines; *line != nullptr; ++line) {
-      if (**line != '\0') words.emplace_back(*line);
-    }
-    g_strfreev(lines);
-    g_free(text);
-    return words;
-  }
-  // Waits for a start and a little longer, so that a second one would show too.
-  std::vector<std::string> AwaitRecorded() const {
-    PumpUntil([&] { return !Recorded().empty(); }, seconds(5));
-    Pump(milliseconds(400));
-    return Recorded();
-  }
-  void ClearRecord() const { g_unlink(Record().c_str()); }
-
- private:
-  std::string root_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
 
 // What the user does on the side panel.
 enum class Action { Marlow, Wick, GoNowDrumlin, RadioLive };

@@ -339,6 +339,33 @@ TEST_F(FixtureDesktop, AChangeOfDefaultTakesEffectOnTheNextCall) {
   EXPECT_EQ(Command(), std::nullopt);
 }
 
+TEST_F(FixtureDesktop, ASchemeFindsTheDefaultOfItsOwnKey) {
+  Write("data/applications/mail.desktop", Entry("mail-client --compose %u"));
+  Write("data/applications/phone.desktop", Entry("dialer %u"));
+  Write("config/mimeapps.list",
+        "[Default Applications]\nx-scheme-handler/mailto=mail.desktop\n"
+        "x-scheme-handler/tel=phone.desktop\nx-scheme-handler/http=mail.desktop\n");
+  struct Case {
+    std::string scheme;
+    std::optional<std::string> command;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"mailto", "mail-client --compose %u"},
+           {"MailTo", "mail-client --compose %u"},
+           {"tel", "dialer %u"},
+           {"irc", std::nullopt},
+           {"", std::nullopt},
+           {"1tel", std::nullopt},
+           // Texts that are no scheme must not reach another key of the defaults list.
+           {"tel\nx-scheme-handler/mailto", std::nullopt},
+           {"mailto=x", std::nullopt},
+           {"x-scheme-handler/mailto", std::nullopt},
+       }) {
+    EXPECT_EQ(CommandText(linux_platform::DefaultSchemeHandler(c.scheme, where)), c.command)
+        << c.scheme;
+  }
+}
+
 TEST_F(FixtureDesktop, TheProcessEnvironmentNamesTheLocations) {
   Write("config/mimeapps.list", Defaults("browser.desktop"));
   Write("share2/applications/browser.desktop", Entry("env-browser %u"));

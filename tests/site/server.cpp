@@ -7,6 +7,8 @@
 //   /redirect-away       302 to /elsewhere.html
 //   /redirect?to=PATH    302 to PATH (a local absolute path only; anything else is a 400)
 //   /slow?ms=N           waits N ms (0..10000, default 1000), then answers with a small page
+//   /attachment?name=F   a small text file that asks to be saved as F (Content-Disposition:
+//                        attachment); F is printable, without quotes or backslashes, else a 400
 // Every request is written as one line "METHOD TARGET" to stdout and, with --log, appended to
 // FILE, before it is answered: a test that got its answer can read the line at once.
 // With --port 0 a free port is picked; --port-file gets the port once the socket is listening
@@ -293,6 +295,21 @@ void add_routes(httplib::Server& server, const fs::path& root, StopSignal& stop)
     stop.wait_for(std::chrono::milliseconds(ms));
     res.set_content(small_page("Slow page", "Answered after " + std::to_string(ms) + " ms."),
                     "text/html; charset=utf-8");
+  });
+
+  server.Get("/attachment", [](const httplib::Request& req, httplib::Response& res) {
+    const std::string name = req.get_param_value("name");
+    const bool printable = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+      const auto u = static_cast<unsigned char>(c);
+      return u >= 0x20 && u < 0x7f && c != '"' && c != '\\';
+    });
+    if (!printable) {
+      send_error(res, 400, "Bad name",
+                 "/attachment?name= wants printable text without quotes or backslashes.");
+      return;
+    }
+    res.set_header("Content-Disposition", "attachment; filename=\"" + name + "\"");
+    res.set_content("attachment " + name + "\n", "text/plain; charset=utf-8");
   });
 
   server.Get(".*", [&root](const httplib::Request& req, httplib::Response& res) {

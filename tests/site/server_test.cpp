@@ -303,6 +303,27 @@ TEST_F(SiteServer, TestRoutesAnswerAsDocumented) {
     EXPECT_FALSE(res->has_header("Set-Cookie"));
   }
 
+  struct Attachment {
+    const char* target;
+    int status;
+    const char* disposition;
+  };
+  for (const Attachment& c : {
+           Attachment{"/attachment?name=notes.txt", 200, "attachment; filename=\"notes.txt\""},
+           Attachment{"/attachment?name=..%2Fnotes.txt", 200,
+                      "attachment; filename=\"../notes.txt\""},
+           Attachment{"/attachment", 400, ""},
+           Attachment{"/attachment?name=a%22b", 400, ""},
+           Attachment{"/attachment?name=a%5Cb", 400, ""},
+           Attachment{"/attachment?name=a%0D%0AX:%201", 400, ""},
+       }) {
+    SCOPED_TRACE(c.target);
+    auto res = cli.Get(c.target);
+    ASSERT_TRUE(res) << httplib::to_string(res.error());
+    EXPECT_EQ(res->status, c.status);
+    EXPECT_EQ(res->get_header_value("Content-Disposition"), c.disposition);
+  }
+
   const auto start = std::chrono::steady_clock::now();
   auto slow = cli.Get("/slow?ms=300");
   ASSERT_TRUE(slow);

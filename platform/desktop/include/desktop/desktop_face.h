@@ -24,8 +24,15 @@ class DesktopFace final : public runtime::Clock,
                           public runtime::DesktopServices,
                           public runtime::EventLoop {
  public:
+  struct Options {
+    // Scheme and host of the chat site, without a trailing slash: the one origin whose pages may
+    // show desktop notifications. Empty: no page may.
+    std::string siteBase;
+  };
+
   // Opens the X display; throws std::runtime_error when there is none.
   DesktopFace();
+  explicit DesktopFace(Options options);
   ~DesktopFace() override;
   DesktopFace(const DesktopFace&) = delete;
   DesktopFace& operator=(const DesktopFace&) = delete;

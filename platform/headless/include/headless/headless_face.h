@@ -174,7 +174,7 @@ class HeadlessWebView : public runtime::WebViewPeer {
   HeadlessWebView(HeadlessFace& face, runtime::WebBrowser& control, std::string owner);
   void Changed(runtime::Property) override {}
   void Navigate(const std::string& address) override;
-  std::string LocationURL() override;
+  const std::string& LocationURL() override;
 
   // What the view reports from now on.
   void SetLocation(std::string address);

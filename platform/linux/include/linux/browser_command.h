@@ -31,6 +31,11 @@ struct XdgLocations {
 std::optional<std::vector<std::string>> DefaultBrowser();
 std::optional<std::vector<std::string>> DefaultHandler(const std::string& mimeType,
                                                        const XdgLocations& where);
+// The default handler of x-scheme-handler/<scheme> ("mailto", "tel", ...), the same way; the
+// scheme is compared in lower case. nullopt for a text that is not a URI scheme.
+std::optional<std::vector<std::string>> DefaultSchemeHandler(const std::string& scheme);
+std::optional<std::vector<std::string>> DefaultSchemeHandler(const std::string& scheme,
+                                                             const XdgLocations& where);
 
 // --- The pieces, pure and separately testable.
 

@@ -38,7 +38,7 @@ class WebViewPeer : public ControlPeer {
  public:
   virtual void Navigate(const std::string& address) = 0;
   // The address of what the view shows now; must not block.
-  virtual std::string LocationURL() = 0;
+  virtual const std::string& LocationURL() = 0;
 };
 
 class Control {
@@ -206,7 +206,7 @@ class WebBrowser : public Control {
   // once.
   void Navigate(const std::string& address);
   // The address of the page the view shows now.
-  std::string LocationURL() const;
+  const std::string& LocationURL() const;
   WebViewPeer* View() const;
 };
 

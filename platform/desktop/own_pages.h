@@ -1,0 +1,22 @@
+// The client's own pages, shown in a view in place of a page that could not be shown: what went
+// wrong and a link that loads the address again, laid out in the part of the view that the
+// window does not hide.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <string>
+
+namespace desktop {
+
+// The part of a widget that its window shows, in the widget's own pixels: the widget's area
+// clipped by every container above it.
+GdkRectangle VisiblePart(GtkWidget* widget);
+
+// A page that an address could not be loaded, with the reason the network gave.
+std::string LoadErrorPage(const std::string& address, const std::string& reason,
+                          const GdkRectangle& visible);
+// A page that the view's page stopped working again and again and is not loaded again by itself.
+std::string NotShownPage(const std::string& address, const GdkRectangle& visible);
+
+}  // namespace desktop

@@ -1,0 +1,317 @@
+// The views' policy: navigations, new windows, links to other programs, downloads, permissions,
+// printing and notifications.
+#include "web_policy.h"
+
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+#include "guard.h"
+#include "linux/browser_command.h"
+#include "linux/spawn.h"
+#include "notifications.h"
+
+namespace desktop {
+
+namespace {
+
+constexpr const char* kClientAddressKey = "velvetden-client-address";
+
+bool IsOneOf(const std::string& scheme, std::initializer_list<const char*> schemes) {
+  for (const char* s : schemes) {
+    if (scheme == s) return true;
+  }
+  return false;
+}
+
+std::string UriOf(WebKitNavigationAction* action) {
+  const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  return uri != nullptr ? uri : "";
+}
+
+std::string ViewAddress(WebKitWebView* view) {
+  const gchar* uri = webkit_web_view_get_uri(view);
+  return uri != nullptr ? uri : "";
+}
+
+// A response that the engine would save to a file rather than show.
+bool IsDownload(WebKitResponsePolicyDecision* decision) {
+  WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
+  if (SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response)) {
+    char* disposition = nullptr;
+    if (soup_message_headers_get_content_disposition(headers, &disposition, nullptr)) {
+      bool attachment =
+          disposition != nullptr && g_ascii_strcasecmp(disposition, "attachment") == 0;
+      g_free(disposition);
+      if (attachment) return true;
+    }
+  }
+  return !webkit_response_policy_decision_is_mime_type_supported(decision);
+}
+
+const char* PermissionName(WebKitPermissionRequest* request) {
+  if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) return "location";
+  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return "camera or microphone";
+  if (WEBKIT_IS_POINTER_LOCK_PERMISSION_REQUEST(request)) return "pointer lock";
+  if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) return "clipboard";
+  if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) return "device list";
+  if (WEBKIT_IS_MEDIA_KEY_SYSTEM_PERMISSION_REQUEST(request)) return "media keys";
+  if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return "notifications";
+  if (WEBKIT_IS_WEBSITE_DATA_ACCESS_PERMISSION_REQUEST(request)) return "website data access";
+  return "a permission";
+}
+
+}  // namespace
+
+std::string SchemeOf(const std::string& uri) {
+  gchar* scheme = g_uri_parse_scheme(uri.c_str());
+  if (scheme == nullptr) return "";
+  std::string result = scheme;
+  g_free(scheme);
+  for (char& c : result) c = g_ascii_tolower(c);
+  return result;
+}
+
+AddressRoute RouteOf(const std::string& uri, bool newWindow) {
+  const std::string scheme = SchemeOf(uri);
+  if (scheme.empty()) return AddressRoute::Drop;
+  if (IsOneOf(scheme, {"http", "https"})) {
+    return newWindow ? AddressRoute::Browser : AddressRoute::Show;
+  }
+  // Addresses that only mean something inside this engine, or that would hand a local file or
+  // a page's own content to another program.
+  if (IsOneOf(scheme, {"about", "data", "blob"})) {
+    return newWindow ? AddressRoute::Drop : AddressRoute::Show;
+  }
+  if (scheme == "file") return newWindow ? AddressRoute::Drop : AddressRoute::ClientOnly;
+  if (IsOneOf(scheme, {"javascript", "vbscript"})) return AddressRoute::Drop;
+  return AddressRoute::SchemeHandler;
+}
+
+bool OutsideStarts::Open(const std::string& uri, AddressRoute route) {
+  std::optional<std::vector<std::string>> command;
+  const char* what = nullptr;
+  if (route == AddressRoute::Browser) {
+    command = linux_platform::DefaultBrowser();
+    what = "the web browser";
+  } else if (route == AddressRoute::SchemeHandler) {
+    command = linux_platform::DefaultSchemeHandler(SchemeOf(uri));
+    what = "the desktop's handler";
+  } else {
+    std::fprintf(stderr, "velvetden: a page asked for %s; dropped\n", uri.c_str());
+    return false;
+  }
+  if (!command) {
+    std::fprintf(stderr, "velvetden: the desktop has no handler for %s; dropped\n", uri.c_str());
+    return false;
+  }
+  gint64 now = g_get_monotonic_time();
+  if (any_ && now - last_ < kSpacing) {
+    std::fprintf(stderr, "velvetden: %s was asked for within a second of the last; dropped\n",
+                 uri.c_str());
+    return false;
+  }
+  // As the launcher does for outside links: the program alone, with the address as its one
+  // argument.
+  if (!linux_platform::StartDetached({command->front(), uri})) return false;
+  any_ = true;
+  last_ = now;
+  std::fprintf(stderr, "velvetden: %s went to %s\n", uri.c_str(), what);
+  return true;
+}
+
+WebPolicy::WebPolicy(const std::string& siteBase)
+    : siteOrigin_(siteBase.empty() ? "" : OriginOf(siteBase)),
+      notifications_(std::make_unique<DesktopNotifications>()) {}
+
+WebPolicy::~WebPolicy() = default;
+
+std::string WebPolicy::OriginOf(const std::string& uri) {
+  WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(uri.c_str());
+  if (origin == nullptr) return "";
+  std::string result;
+  // Addresses without a host (about:, data:, file:) have no origin to compare.
+  if (webkit_security_origin_get_host(origin) != nullptr) {
+    gchar* text = webkit_security_origin_to_string(origin);
+    if (text != nullptr) result = text;
+    g_free(text);
+  }
+  webkit_security_origin_unref(origin);
+  return result;
+}
+
+void WebPolicy::SetClientAddress(WebKitWebView* view, const std::string& uri) {
+  g_object_set_data_full(G_OBJECT(view), kClientAddressKey, g_strdup(uri.c_str()), g_free);
+}
+
+void WebPolicy::AttachContext(WebKitWebContext* context) {
+  // A page whose certificate does not check out is not shown; the client never makes an
+  // exception for one.
+  webkit_website_data_manager_set_tls_errors_policy(
+      webkit_web_context_get_website_data_manager(context), WEBKIT_TLS_ERRORS_POLICY_FAIL);
+  g_signal_connect_data(context, "download-started", G_CALLBACK(OnDownload), this, nullptr,
+                        GConnectFlags{});
+  g_signal_connect_data(context, "initialize-notification-permissions",
+                        G_CALLBACK(OnInitializeNotifications), this, nullptr, GConnectFlags{});
+}
+
+void WebPolicy::AttachView(WebKitWebView* view) {
+  g_signal_connect_data(view, "decide-policy", G_CALLBACK(OnDecidePolicy), this, nullptr,
+                        GConnectFlags{});
+  g_signal_connect_data(view, "create", G_CALLBACK(OnCreate), this, nullptr, GConnectFlags{});
+  g_signal_connect_data(view, "permission-request", G_CALLBACK(OnPermission), this, nullptr,
+                        GConnectFlags{});
+  g_signal_connect_data(view, "print", G_CALLBACK(OnPrint), this, nullptr, GConnectFlags{});
+  g_signal_connect_data(view, "show-notification", G_CALLBACK(OnNotification), this, nullptr,
+                        GConnectFlags{});
+}
+
+gboolean WebPolicy::OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self) {
+  return Guarded("a page's navigation", [&]() -> gboolean {
+    auto* policy = static_cast<WebPolicy*>(self);
+    switch (type) {
+      case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+        policy->DecideNavigation(view, WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        return TRUE;
+      case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+        // Never inside the client: the view stays as it is, whatever the request.
+        webkit_policy_decision_ignore(decision);
+        policy->DecideNewWindow(webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
+        return TRUE;
+      case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+        DecideResponse(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+        return TRUE;
+    }
+    return FALSE;
+  });
+}
+
+void WebPolicy::DecideNavigation(WebKitWebView* view, WebKitNavigationPolicyDecision* decision) {
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(decision);
+  const std::string uri = UriOf(action);
+  const AddressRoute route = RouteOf(uri, false);
+  if (route == AddressRoute::Show) {
+    webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
+    return;
+  }
+  if (route == AddressRoute::ClientOnly) {
+    const auto* asked =
+        static_cast<const char*>(g_object_get_data(G_OBJECT(view), kClientAddressKey));
+    if (asked != nullptr && uri == asked) {
+      webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
+      return;
+    }
+    std::fprintf(stderr, "velvetden: a page asked its view for the local file %s; dropped\n",
+                 uri.c_str());
+    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+    return;
+  }
+  // The view stays on its page: an address it cannot show goes elsewhere or nowhere.
+  webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+  if (!webkit_navigation_action_is_user_gesture(action)) {
+    std::fprintf(stderr, "velvetden: a page asked for %s without a click; dropped\n", uri.c_str());
+    return;
+  }
+  starts_.Open(uri, route);
+}
+
+void WebPolicy::DecideNewWindow(WebKitNavigationAction* action) {
+  const std::string uri = UriOf(action);
+  if (!webkit_navigation_action_is_user_gesture(action)) {
+    std::fprintf(stderr,
+                 "velvetden: a page asked for a new window of %s without a click; dropped\n",
+                 uri.c_str());
+    return;
+  }
+  starts_.Open(uri, RouteOf(uri, true));
+}
+
+void WebPolicy::DecideResponse(WebKitResponsePolicyDecision* decision) {
+  if (!IsDownload(decision)) {
+    webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
+    return;
+  }
+  const gchar* uri =
+      webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
+  std::fprintf(stderr, "velvetden: %s is a download; refused\n", uri != nullptr ? uri : "a page");
+  webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+}
+
+GtkWidget* WebPolicy::OnCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
+  return Guarded("a page's new window", [&]() -> GtkWidget* {
+    static_cast<WebPolicy*>(self)->DecideNewWindow(action);
+    return nullptr;
+  });
+}
+
+gboolean WebPolicy::OnPermission(WebKitWebView* view, WebKitPermissionRequest* request,
+                                 gpointer self) {
+  return Guarded("a page's permission request", [&]() -> gboolean {
+    // Notifications are the chat site's alone: a page of its own may ask for them (they are
+    // granted beforehand too, see OnInitializeNotifications); nothing else is granted to anyone.
+    const std::string& site = static_cast<WebPolicy*>(self)->siteOrigin_;
+    if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request) && !site.empty() &&
+        OriginOf(ViewAddress(view)) == site) {
+      webkit_permission_request_allow(request);
+      return TRUE;
+    }
+    std::fprintf(stderr, "velvetden: %s asked for %s; refused\n", ViewAddress(view).c_str(),
+                 PermissionName(request));
+    webkit_permission_request_deny(request);
+    return TRUE;
+  });
+}
+
+gboolean WebPolicy::OnPrint(WebKitWebView* view, WebKitPrintOperation*, gpointer) {
+  return Guarded("a page's print request", [&]() -> gboolean {
+    std::fprintf(stderr, "velvetden: %s asked to print; refused\n", ViewAddress(view).c_str());
+    return TRUE;
+  });
+}
+
+gboolean WebPolicy::OnNotification(WebKitWebView* view, WebKitNotification* notification,
+                                   gpointer self) {
+  return Guarded("a page's notification", [&]() -> gboolean {
+    auto* policy = static_cast<WebPolicy*>(self);
+    const std::string address = ViewAddress(view);
+    if (policy->siteOrigin_.empty() || OriginOf(address) != policy->siteOrigin_) {
+      std::fprintf(stderr, "velvetden: %s showed a notification; refused\n", address.c_str());
+      webkit_notification_close(notification);
+      return TRUE;
+    }
+    policy->notifications_->Show(notification);
+    return TRUE;
+  });
+}
+
+void WebPolicy::OnDownload(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  Guarded("a download", [&] {
+    const gchar* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+    std::fprintf(stderr, "velvetden: the download of %s refused\n", uri != nullptr ? uri : "?");
+    // Should the engine still ask where to save it, nowhere is the answer.
+    g_signal_connect_data(download, "decide-destination",
+                          G_CALLBACK(+[](WebKitDownload* d, gchar*, gpointer) -> gboolean {
+                            webkit_download_cancel(d);
+                            return TRUE;
+                          }),
+                          nullptr, nullptr, GConnectFlags{});
+    webkit_download_cancel(download);
+  });
+}
+
+void WebPolicy::OnInitializeNotifications(WebKitWebContext* context, gpointer self) {
+  Guarded("the notification permissions", [&] {
+    auto* policy = static_cast<WebPolicy*>(self);
+    if (policy->siteOrigin_.empty()) return;
+    WebKitSecurityOrigin* site = webkit_security_origin_new_for_uri(policy->siteOrigin_.c_str());
+    GList* allowed = g_list_append(nullptr, site);
+    webkit_web_context_initialize_notification_permissions(context, allowed, nullptr);
+    g_list_free(allowed);
+    webkit_security_origin_unref(site);
+  });
+}
+
+}  // namespace desktop

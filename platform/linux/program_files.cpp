@@ -1,0 +1,31 @@
+// The program's own files: <prefix>/share/<name> for an installed copy, else the executable's
+// folder.
+#include "linux/program_files.h"
+
+#include <sys/stat.h>
+
+namespace linux_platform {
+
+namespace {
+
+bool IsFolder(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+std::string ProgramFilesFolder(const std::string& executableFolder, const std::string& name) {
+  std::string folder = executableFolder;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  const std::size_t slash = folder.rfind('/');
+  if (slash == std::string::npos || folder.compare(slash + 1, std::string::npos, "bin") != 0) {
+    return executableFolder;
+  }
+  // Only a folder called bin: a build tree beside an installed copy keeps its own files.
+  const std::string prefix = slash == 0 ? "" : folder.substr(0, slash);
+  const std::string installed = prefix + "/share/" + name;
+  return IsFolder(installed) ? installed : executableFolder;
+}
+
+}  // namespace linux_platform

@@ -1,0 +1,430 @@
+// What a page can make of the view it is shown in, against the hostile pages of the loopback site:
+// new windows and links to other programs reach the desktop's programs only after a click;
+// downloads, permissions and printing are refused; the chat site's notifications reach the
+// desktop's notification service; a page's dialogs come one at a time and stop when it loops.
+#include <glib/gstdio.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app_support.h"
+#include "box_watch.h"
+#include "desktop/desktop_face.h"
+#include "desktop_support.h"
+#include "fixture_desktop.h"
+#include "web_support.h"
+
+namespace {
+
+using namespace desktop_test;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+// The loopback site under another origin: same server, other host name.
+std::string OtherOrigin() {
+  const std::string base = SiteBase();
+  return "http://localhost" + base.substr(base.rfind(':'));
+}
+
+// Every address a view reports, sampled as often as the chat window's guard reads it.
+class AddressWatch {
+ public:
+  explicit AddressWatch(runtime::WebBrowser& view) : view_(view) {
+    source_ = g_timeout_add(2, Look, this);
+  }
+  ~AddressWatch() { g_source_remove(source_); }
+  AddressWatch(const AddressWatch&) = delete;
+  AddressWatch& operator=(const AddressWatch&) = delete;
+  std::vector<std::string> seen;
+
+ private:
+  static gboolean Look(gpointer data) {
+    auto* self = static_cast<AddressWatch*>(data);
+    std::string address = self->view_.LocationURL();
+    if (self->seen.empty() || self->seen.back() != address) self->seen.push_back(address);
+    return G_SOURCE_CONTINUE;
+  }
+  runtime::WebBrowser& view_;
+  guint source_ = 0;
+};
+
+class WebPolicyTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { site_ = new Site; }
+  static void TearDownTestSuite() {
+    delete site_;
+    site_ = nullptr;
+  }
+
+  void SetUp() override {
+    runtime::FormLayout layout;
+    layout.className = "policy";
+    layout.caption = "policy";
+    layout.clientWidth = 640 * 15;
+    layout.clientHeight = 400 * 15;
+    layout.controls = {Row(runtime::ControlKind::WebBrowser, "view", Px(0, 0, 640, 400))};
+    form_ = std::make_unique<TestForm>(runtime, std::move(layout));
+    form_->Show();
+    ASSERT_TRUE(WaitShown(face.WindowWidget(*form_)));
+    failures_ = g_signal_connect_data(Widget(), "load-failed",
+                                      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar*,
+                                                     GError*, gpointer count) -> gboolean {
+                                        ++*static_cast<int*>(count);
+                                        return FALSE;
+                                      }),
+                                      &failedLoads, nullptr, GConnectFlags{});
+  }
+  void TearDown() override {
+    g_signal_handler_disconnect(Widget(), failures_);
+    form_.reset();
+  }
+
+  runtime::WebBrowser& View() { return form_->Get<runtime::WebBrowser>("view"); }
+  GtkWidget* ViewWidget() { return face.InnerWidget(View()); }
+  WebKitWebView* Widget() { return WEBKIT_WEB_VIEW(ViewWidget()); }
+
+  // Loads a page of the site as the client would, and waits until it is there.
+  void Load(const std::string& address) {
+    View().Navigate(address);
+    ASSERT_TRUE(PumpUntil([&] {
+      return View().LocationURL() == address && !webkit_web_view_is_loading(Widget());
+    })) << address;
+  }
+
+  // The outcomes the site's pages reported since a mark in the request log: what -> outcome.
+  std::map<std::string, std::string> Reports(std::size_t since = 0) const {
+    std::map<std::string, std::string> reports;
+    const std::string prefix = "GET /hostile/report?";
+    std::vector<std::string> lines = site_->Requests();
+    for (std::size_t i = since; i < lines.size(); ++i) {
+      if (lines[i].rfind(prefix, 0) != 0) continue;
+      std::string query = lines[i].substr(prefix.size());
+      auto equals = query.find('=');
+      if (equals != std::string::npos) reports[query.substr(0, equals)] = query.substr(equals + 1);
+    }
+    return reports;
+  }
+  bool AwaitReport(const std::string& what, const std::string& outcome, std::size_t since = 0,
+                   milliseconds limit = seconds(10)) {
+    return PumpUntil([&] { return Reports(since)[what] == outcome; }, limit);
+  }
+  std::size_t Mark() const { return site_->Requests().size(); }
+  bool Requested(const std::string& pathStart) const {
+    std::vector<std::string> lines = site_->Requests();
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.find(" " + pathStart) != std::string::npos;
+    });
+  }
+
+  desktop::DesktopFace& face = TheFace();
+  runtime::Runtime runtime{face.Faces(), "Web Policy Test"};
+  std::unique_ptr<TestForm> form_;
+  int failedLoads = 0;
+  gulong failures_ = 0;
+  static Site* site_;
+};
+
+Site* WebPolicyTest::site_ = nullptr;
+
+// Where each target of the hostile pages lies in the view: 20,20 + 80 per row, 240x60.
+constexpr int kTargetX = 120;
+int TargetY(int row) {
+  return 50 + 80 * row;
+}
+
+TEST_F(WebPolicyTest, NewWindowsGoToTheDesktopsWebBrowserAfterAClickOnly) {
+  FixtureDesktop desktop;
+  const std::string browser = desktop.AddRecorder(desktop.Root() + "/bin/browser");
+  desktop.AddDesktopFile(desktop.DataHome(), "browser.desktop", browser + " --new-window %u");
+  desktop.SetDefault("browser.desktop");
+  const std::string page = SiteBase() + "/hostile/new-window.html";
+  Load(page);
+  struct Case {
+    const char* what;
+    int row;
+    const char* via;
+  };
+  for (const Case& c : {Case{"a link to a new window", 0, "link"}, Case{"window.open", 1, "open"},
+                        Case{"a form posted to a new window", 2, "form"},
+                        Case{"five windows in one click", 3, "burst0"}}) {
+    SCOPED_TRACE(c.what);
+    desktop.ClearRecord();
+    Pump(milliseconds(1100));  // the last start is more than a second ago
+    AddressWatch addresses(View());
+    ClickInView(ViewWidget(), kTargetX, TargetY(c.row));
+    EXPECT_EQ(
+        desktop.AwaitRecorded(),
+        (std::vector<std::string>{browser, SiteBase() + "/hostile/opened.html?via=" + c.via}));
+    EXPECT_EQ(addresses.seen, std::vector<std::string>{page});
+  }
+  EXPECT_FALSE(Requested("/hostile/opened.html")) << "a new window opened inside the client";
+
+  desktop.ClearRecord();
+  Pump(milliseconds(1100));
+  const std::size_t mark = Mark();
+  Load(page + "?unasked");
+  ASSERT_TRUE(AwaitReport("new-window", "unasked-done", mark));
+  Pump(milliseconds(500));
+  EXPECT_TRUE(desktop.Recorded().empty()) << "started without a click: " << desktop.Recorded()[1];
+  EXPECT_FALSE(Requested("/hostile/opened.html")) << "a new window opened inside the client";
+}
+
+TEST_F(WebPolicyTest, LinksToOtherProgramsReachTheirHandlersAndTheViewStaysOnItsPage) {
+  FixtureDesktop desktop;
+  const std::string mail = desktop.AddRecorder(desktop.Root() + "/bin/mail");
+  const std::string phone = desktop.AddRecorder(desktop.Root() + "/bin/phone");
+  const std::string browser = desktop.AddRecorder(desktop.Root() + "/bin/browser");
+  desktop.AddDesktopFile(desktop.DataHome(), "mail.desktop", mail + " --compose %u");
+  desktop.AddDesktopFile(desktop.DataHome(), "phone.desktop", phone + " %u");
+  desktop.AddDesktopFile(desktop.DataHome(), "browser.desktop", browser + " %u");
+  desktop.SetDefaults({{"x-scheme-handler/http", "browser.desktop"},
+                       {"x-scheme-handler/mailto", "mail.desktop"},
+                       {"x-scheme-handler/tel", "phone.desktop"}});
+  const std::string page = SiteBase() + "/hostile/links.html";
+  Load(page);
+  struct Case {
+    const char* what;
+    int row;
+    std::vector<std::string> started;
+  };
+  const std::vector<Case> cases = {
+      {"a mail link", 0, {mail, "mailto:marlow@velvetden.example?subject=Hello"}},
+      {"a phone link", 1, {phone, "tel:+15550100"}},
+      {"a local file", 2, {}},
+      {"a scheme nothing handles", 3, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    desktop.ClearRecord();
+    Pump(milliseconds(1100));
+    AddressWatch addresses(View());
+    ClickInView(ViewWidget(), kTargetX, TargetY(c.row));
+    if (c.started.empty()) {
+      Pump(milliseconds(800));
+      EXPECT_EQ(desktop.Recorded(), c.started);
+    } else {
+      EXPECT_EQ(desktop.AwaitRecorded(), c.started);
+    }
+    // The guard would see no change: no error page, no "URL can't be shown".
+    EXPECT_EQ(addresses.seen, std::vector<std::string>{page});
+    EXPECT_STREQ(webkit_web_view_get_title(Widget()), "Links");
+    EXPECT_EQ(failedLoads, 0);
+  }
+
+  desktop.ClearRecord();
+  Pump(milliseconds(1100));
+  const std::size_t mark = Mark();
+  Load(page + "?unasked");
+  ASSERT_TRUE(AwaitReport("links", "unasked-done", mark));
+  Pump(milliseconds(400));
+  EXPECT_TRUE(desktop.Recorded().empty()) << "started without a click: " << desktop.Recorded()[0];
+  EXPECT_EQ(View().LocationURL(), page + "?unasked");
+}
+
+// Every file below a folder with its contents.
+std::map<std::string, std::string> FilesBelow(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  std::vector<std::string> folders{folder};
+  while (!folders.empty()) {
+    std::string here = folders.back();
+    folders.pop_back();
+    GDir* dir = g_dir_open(here.c_str(), 0, nullptr);
+    if (dir == nullptr) continue;
+    while (const char* name = g_dir_read_name(dir)) {
+      std::string path = here + "/" + name;
+      if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) {
+        folders.push_back(path);
+      } else {
+        files[path] = ReadFile(path);
+      }
+    }
+    g_dir_close(dir);
+  }
+  return files;
+}
+
+TEST_F(WebPolicyTest, DownloadsAreRefusedAndNothingIsWrittenOrRemoved) {
+  // The test's HOME (set for this test program alone) is where the engine would save downloads,
+  // straight or in its Downloads folder.
+  const std::string home = g_get_home_dir();
+  ASSERT_NE(home.find("web-policy-home"), std::string::npos) << home;
+  Write(home + "/Downloads/notes.txt", "the user's own notes\n");
+  Write(home + "/notes.txt", "the user's other notes\n");
+  const std::map<std::string, std::string> before = FilesBelow(home);
+  const std::string page = SiteBase() + "/hostile/downloads.html";
+
+  for (const char* way : {"iframe", "attribute", "blob", "parent", "binary"}) {
+    SCOPED_TRACE(way);
+    const std::size_t mark = Mark();
+    Load(page + "?" + way);
+    ASSERT_TRUE(AwaitReport("download", way, mark));
+    Pump(milliseconds(500));
+    EXPECT_EQ(FilesBelow(home), before);
+  }
+  {
+    SCOPED_TRACE("the client's own navigation to an attachment");
+    View().Navigate(SiteBase() + "/attachment?name=notes.txt");
+    EXPECT_TRUE(site_->WaitFor("GET /attachment?name=notes.txt"));
+    Pump(milliseconds(800));
+    EXPECT_EQ(FilesBelow(home), before);
+  }
+  Load(page);
+  for (int row : {0, 1}) {
+    SCOPED_TRACE(row == 0 ? "a clicked link to an attachment" : "a clicked download link");
+    const std::size_t mark = Mark();
+    ClickInView(ViewWidget(), kTargetX, TargetY(row));
+    PumpUntil([&] { return Mark() > mark; }, seconds(3));
+    Pump(milliseconds(800));
+    EXPECT_EQ(FilesBelow(home), before);
+    EXPECT_EQ(View().LocationURL(), page);
+  }
+}
+
+TEST_F(WebPolicyTest, PermissionsAreRefusedAndNotificationsGrantedToTheChatSiteAlone) {
+  struct Case {
+    std::string origin;
+    const char* notifications;
+  };
+  for (const Case& c : {Case{SiteBase(), "granted"}, Case{OtherOrigin(), "denied"}}) {
+    SCOPED_TRACE(c.origin);
+    // Something on the clipboard that the page has not put there itself.
+    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "the user's clipboard", -1);
+    Load(c.origin + "/hostile/permissions.html");
+    const std::size_t mark = Mark();
+    ClickInView(ViewWidget(), kTargetX, TargetY(0));
+    const std::vector<std::string> asked = {"pointerlock", "location", "media", "clipboard",
+                                            "notifications"};
+    EXPECT_TRUE(PumpUntil([&] {
+      std::map<std::string, std::string> reports = Reports(mark);
+      return std::all_of(asked.begin(), asked.end(),
+                         [&](const std::string& what) { return reports.count(what) == 1; });
+    })) << "not every request was answered";
+    std::map<std::string, std::string> reports = Reports(mark);
+    EXPECT_EQ(reports["pointerlock"], "refused");
+    for (const char* what : {"location", "media", "clipboard"}) {
+      EXPECT_NE(reports[what], "granted") << what;
+    }
+    EXPECT_EQ(reports["notifications"], c.notifications);
+  }
+}
+
+TEST_F(WebPolicyTest, TheChatSitesNotificationsReachTheDesktopsNotificationService) {
+  const std::string record = OutputDir() + "/notifications-" + std::to_string(getpid());
+  const std::string ready = record + ".ready";
+  for (const std::string& file : {record, ready}) g_unlink(file.c_str());
+  Started service(FAKE_NOTIFICATIONS, {record, ready}, record + ".stderr");
+  ASSERT_TRUE(PumpUntil([&] { return g_file_test(ready.c_str(), G_FILE_TEST_EXISTS); }))
+      << "the fake notification service did not start";
+  // Summary and body of every notification shown: what the user reads.
+  auto notified = [&] {
+    std::vector<std::string> shown;
+    gchar** lines = g_strsplit(ReadFile(record).c_str(), "\n", -1);
+    for (gchar** line = lines; *line != nullptr; ++line) {
+      std::string call = *line;
+      if (call.rfind("Notify\t", 0) == 0) shown.push_back(call.substr(call.find('\t', 7) + 1));
+    }
+    g_strfreev(lines);
+    return shown;
+  };
+
+  std::size_t mark = Mark();
+  View().Navigate(SiteBase() + "/hostile/notify.html");
+  ASSERT_TRUE(PumpUntil([&] { return !notified().empty(); }))
+      << "no notification reached the service; the page said: permission "
+      << Reports(mark)["permission"];
+  // The page's text as it is, not as markup.
+  EXPECT_EQ(notified(),
+            std::vector<std::string>{"Den notice\tFrom &lt;b&gt;the&lt;/b&gt; site &amp; friends"});
+
+  mark = Mark();
+  View().Navigate(OtherOrigin() + "/hostile/notify.html");
+  EXPECT_TRUE(AwaitReport("asked", "denied", mark));
+  Pump(milliseconds(500));
+  EXPECT_EQ(notified().size(), 1u) << "another origin's notification was shown";
+}
+
+TEST_F(WebPolicyTest, APageThatLoopsOnDialogsShowsOneAtATimeAndIsStopped) {
+  BoxWatch boxes;
+  boxes.answerAfter = milliseconds(250);
+  const std::size_t mark = Mark();
+  View().Navigate(SiteBase() + "/hostile/alerts.html");
+  // The page's loop runs to its end once it shows no more dialogs.
+  ASSERT_TRUE(AwaitReport("alerts", "done", mark, seconds(20)))
+      << boxes.seen.size() << " dialogs seen";
+  Pump(milliseconds(300));
+  std::vector<std::string> texts;
+  for (const BoxWatch::Box& box : boxes.seen) texts.push_back(box.text);
+  EXPECT_EQ(texts,
+            (std::vector<std::string>{"Alert number 1", "Alert number 2", "Alert number 3"}));
+  EXPECT_EQ(boxes.mostAtOnce, 1u);
+  // The window is no one's hostage: the client goes on to another page.
+  Load(SiteBase() + "/rooms.html");
+}
+
+TEST_F(WebPolicyTest, PrintingIsRefused) {
+  // Every window that comes up meanwhile, closed again so that none holds up the test.
+  struct Watch {
+    GList* before = gtk_window_list_toplevels();
+    std::vector<std::string> appeared;
+  } watch;
+  guint source = g_timeout_add(
+      20,
+      [](gpointer data) -> gboolean {
+        auto* w = static_cast<Watch*>(data);
+        GList* tops = gtk_window_list_toplevels();
+        for (GList* l = tops; l != nullptr; l = l->next) {
+          if (g_list_find(w->before, l->data) != nullptr ||
+              !gtk_widget_get_mapped(GTK_WIDGET(l->data))) {
+            continue;
+          }
+          w->appeared.emplace_back(G_OBJECT_TYPE_NAME(l->data));
+          if (GTK_IS_DIALOG(l->data)) {
+            gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_CANCEL);
+          } else {
+            gtk_widget_hide(GTK_WIDGET(l->data));
+          }
+        }
+        g_list_free(tops);
+        return G_SOURCE_CONTINUE;
+      },
+      &watch);
+  const std::size_t mark = Mark();
+  View().Navigate(SiteBase() + "/hostile/print.html");
+  EXPECT_TRUE(AwaitReport("print", "asked", mark));
+  Pump(milliseconds(500));
+  g_source_remove(source);
+  g_list_free(watch.before);
+  EXPECT_TRUE(watch.appeared.empty()) << watch.appeared.front();
+}
+
+TEST_F(WebPolicyTest, AFailedLoadShowsTheClientsPageAtTheFailingAddress) {
+  const std::string base = SiteBase();
+  const int closedPort = std::stoi(base.substr(base.rfind(':') + 1)) + 1;
+  struct Case {
+    const char* what;
+    std::string address;
+  };
+  for (const Case& c :
+       {Case{"a refused connection", "http://127.0.0.1:" + std::to_string(closedPort) + "/"},
+        Case{"a name that does not resolve", "http://nowhere.invalid/"}}) {
+    SCOPED_TRACE(c.what);
+    AddressWatch addresses(View());
+    View().Navigate(c.address);
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+          return !webkit_web_view_is_loading(Widget()) &&
+                 g_strcmp0(webkit_web_view_get_title(Widget()), "The page could not be loaded") ==
+                     0;
+        },
+        seconds(10)));
+    EXPECT_EQ(addresses.seen, std::vector<std::string>{c.address});
+  }
+}
+
+}  // namespace

@@ -1,0 +1,28 @@
+// Web view helpers: scripts, clicks and the engine's processes.
+#include "web_support.h"
+
+#include <fstream>
+
+#include "app_support.h"
+#include "desktop_support.h"
+
+namespace desktop_test {
+
+void ClickInView(GtkWidget* view, int x, int y) {
+  GdkRectangle rect = ScreenRect(view);
+  // A move to where the pointer already is waits in vain for it to move: come from aside.
+  MoveTo(rect.x + x + 3, rect.y + y + 3);
+  ClickAt(rect.x + x, rect.y + y);
+}
+
+std::vector<pid_t> EngineProcesses(pid_t root, const std::string& name) {
+  std::vector<pid_t> found;
+  for (pid_t pid : Descendants(root)) {
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string line;
+    if (std::getline(comm, line) && line == name && Alive(pid)) found.push_back(pid);
+  }
+  return found;
+}
+
+}  // namespace desktop_test
