@@ -172,6 +172,7 @@ void DesktopWindow::Show() {
   }
   gtk_widget_show(window_);
   lastRaised_ = g_get_monotonic_time();
+  face_.web.OpenAfterFirstFrame(window_);
 }
 
 void DesktopWindow::Hide() {
@@ -196,6 +197,7 @@ void DesktopWindow::SetTopmost(bool topmost, bool showWithoutActivating) {
   gtk_widget_show(window_);
   gtk_window_set_focus_on_map(GTK_WINDOW(window_), TRUE);
   lastRaised_ = g_get_monotonic_time();
+  face_.web.OpenAfterFirstFrame(window_);
 }
 
 void DesktopWindow::Restore() {
