@@ -6,11 +6,13 @@ set -euo pipefail
 what=${1:-all}  # "client": building and running; "all": the tests' tools too
 
 packages=(g++ cmake ninja-build pkg-config
-          libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-dev libcpp-httplib-dev
+          libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-dev libx11-dev libcpp-httplib-dev
           bubblewrap xdg-dbus-proxy fonts-dejavu-core fonts-liberation2)
 if [ "$what" = all ]; then
+  # at-spi2-core: the accessibility bus that the session bus starts for the program and that the
+  # tests read the program's accessibility tree from (libatspi2.0-dev).
   packages+=(libgtest-dev libgmock-dev xvfb xauth openbox xdotool x11-utils wmctrl imagemagick
-             dbus clang libclang-rt-14-dev
+             dbus at-spi2-core libatspi2.0-dev clang libclang-rt-14-dev
              librsvg2-common desktop-file-utils appstream dpkg-dev file clang-format)
 fi
 

@@ -33,7 +33,7 @@ runtime::FormLayout MakeLayout() {
       label("Label2", {7560, 8040, 1215, 375}, "\u00A9 2026", 1),
       label("Label1", {5040, 7680, 6375, 375}, "Written By Corvane For VelvetDen", 0),
       {.kind = K::Image, .name = "Image1", .rect = {0, 0, 12000, 8595}, .picture = "about.jpg",
-       .stretch = true},
+       .stretch = true, .accessibleName = "About VelvetDen"},
   };
   return layout;
 }

@@ -84,26 +84,27 @@ runtime::FormLayout MakeLayout() {
   layout.controls = {
       // The window's client area.
       {.kind = K::Frame, .name = "box", .rect = {0, 0, 16695, 9855}, .backColor = c::kBlack,
-       .tabIndex = 1},
+       .tabIndex = 1, .accessibleName = "Splash"},
       Timer("Timer4", "", 500, true),
       {.kind = K::TextBox, .name = "okay", .rect = {4440, 11880, 3255, 285}, .enabled = false,
-       .tabIndex = 23},
+       .tabIndex = 23, .accessibleName = "Chat address check"},
       Timer("Timer3", "", 1, true),
       Timer("Timer2", "", 1, true),
       {.kind = K::TextBox, .name = "Text1", .rect = {4320, 11640, 6375, 285}, .enabled = false,
-       .tabIndex = 22},
+       .tabIndex = 22, .accessibleName = "Chat address"},
       {.kind = K::Frame, .name = "Frame2", .rect = {13440, 0, 2655, 9015},
-       .backColor = c::kBlack, .border = true, .tabIndex = 2},
-      {.kind = K::WebBrowser, .name = "chat", .rect = {-600, -120, 16695, 9975}, .tabIndex = 0},
+       .backColor = c::kBlack, .border = true, .tabIndex = 2, .accessibleName = "Side panel"},
+      {.kind = K::WebBrowser, .name = "chat", .rect = {-600, -120, 16695, 9975}, .tabIndex = 0,
+       .accessibleName = "Chat"},
 
       // The splash panel.
       {.kind = K::CommandButton, .name = "Command4", .container = "box",
        .rect = {7080, 8040, 1935, 255}, .caption = "About", .tabIndex = 32},
       Timer("Timer11", "box", 1, true),
       {.kind = K::TextBox, .name = "Text2", .container = "box", .rect = {1440, 10200, 3615, 375},
-       .tabIndex = 30},
+       .tabIndex = 30, .accessibleName = "Screen resolution"},
       {.kind = K::ProgressBar, .name = "ProgressBar1", .container = "box",
-       .rect = {6120, 8400, 3855, 255}, .tabIndex = 29},
+       .rect = {6120, 8400, 3855, 255}, .tabIndex = 29, .accessibleName = "Loading progress"},
       Timer("Timer10", "box", 100, true),
       Timer("Timer8", "box", 500, false),
       Timer("Timer7", "box", 500, false),
@@ -117,9 +118,9 @@ runtime::FormLayout MakeLayout() {
        .caption = "Loading", .foreColor = c::kWhite, .font = kBold24, .align = Align::Right,
        .tabIndex = 25},
       {.kind = K::Label, .name = "Label11", .container = "box", .rect = {8640, 0, 495, 615},
-       .foreColor = c::kWhite, .font = kBold24, .tabIndex = 24},
+       .foreColor = c::kWhite, .font = kBold24, .tabIndex = 24, .accessibleName = "Loading status"},
       {.kind = K::Image, .name = "Image2", .container = "box", .rect = {840, -840, 15360, 11520},
-       .picture = "splash.jpg"},
+       .picture = "splash.jpg", .accessibleName = "Splash picture"},
 
       // The side panel.
       Timer("Timer12", "Frame2", 6000, false),
@@ -152,17 +153,17 @@ runtime::FormLayout MakeLayout() {
       // "KX7 Sites".
       {.kind = K::ComboBox, .name = "Combo1", .container = "Frame4", .rect = {120, 240, 2175, 315},
        .foreColor = c::kDarkRed, .backColor = c::kBlack, .font = kBold, .tabIndex = 8,
-       .items = FanSiteEntries(),
-       .comboStyle = ComboStyle::DropDownList},
+       .items = FanSiteEntries(), .comboStyle = ComboStyle::DropDownList,
+       .accessibleName = "KX7 fan site"},
       {.kind = K::Label, .name = "Label2", .container = "Frame4", .rect = {120, 720, 2175, 255},
        .caption = "Go Now!", .foreColor = c::kOrange, .font = kBold, .align = Align::Center,
        .border = true, .tabIndex = 9, .pointer = MousePointer::Cross},
 
       // "Donate": Frame1 clips the donation view.
       {.kind = K::Frame, .name = "Frame1", .container = "Frame3", .rect = {240, 240, 1095, 735},
-       .backColor = c::kBlack, .tabIndex = 4},
+       .backColor = c::kBlack, .tabIndex = 4, .accessibleName = "Donation"},
       {.kind = K::WebBrowser, .name = "paypal", .container = "Frame1",
-       .rect = {-120, -240, 2895, 2775}, .tabIndex = 5},
+       .rect = {-120, -240, 2895, 2775}, .tabIndex = 5, .accessibleName = "Donation page"},
 
       // The popup menu; hidden, so the window has no menu bar.
       {.kind = K::Menu, .name = "mnucontext", .caption = "context", .visible = false},

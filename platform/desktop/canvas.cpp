@@ -165,6 +165,13 @@ gboolean MotionEvent(GtkWidget* widget, GdkEventMotion* event) {
   });
 }
 
+gboolean FocusMove(GtkWidget* widget, GtkDirectionType direction) {
+  return Guarded("moving the keyboard focus", [&]() -> gboolean {
+    CanvasHost* host = Data(widget).host;
+    return host != nullptr && host->Focus(direction) ? TRUE : FALSE;
+  });
+}
+
 void Add(GtkContainer* container, GtkWidget* child) {
   Guarded("adding to a canvas", [&] {
     GtkRequisition size;
@@ -219,6 +226,7 @@ void ClassInit(gpointer klass, gpointer) {
   widgetClass->button_press_event = ButtonEvent;
   widgetClass->button_release_event = ButtonEvent;
   widgetClass->motion_notify_event = MotionEvent;
+  widgetClass->focus = FocusMove;
   auto* containerClass = GTK_CONTAINER_CLASS(klass);
   containerClass->add = Add;
   containerClass->remove = Remove;

@@ -22,6 +22,10 @@ class CanvasHost {
   virtual void Pointer(const GdkEvent* event, double x, double y) = 0;
   // The canvas got its window.
   virtual void Realized(GdkWindow* window) = 0;
+  // The keyboard focus is to move on in a direction (Tab, Shift+Tab, an arrow key) and GTK asks
+  // the canvas to move it: the window's tab order decides, not the canvas's children. Whether the
+  // focus moved.
+  virtual bool Focus(GtkDirectionType direction) = 0;
 };
 
 // A new canvas of a fixed size in pixels, with a window of its own that clips its children.

@@ -50,6 +50,9 @@ class Slot {
   // Brings the widgets up to date with the model; nothing once the model or the widgets are gone.
   void Changed(runtime::Property what);
   void ApplyAll();
+  // Tells assistive technology what the control is and what it is for: its caption or the
+  // layout's name for it, and a link's role. Runs once the model's handlers are set.
+  virtual void Describe();
   // Paints what lies under a surface child: back colour and border.
   virtual void PaintUnder(cairo_t*, int /*width*/, int /*height*/) {}
   // The model let go of the control.
@@ -65,6 +68,16 @@ class Slot {
   bool Clickable() const;
   bool Crosshair() const { return row_.pointer == runtime::MousePointer::Cross; }
 
+  // --- the keyboard focus
+  // The widgets that hold the keyboard focus when the control has it, in the order Tab visits
+  // them; none for kinds that never take it.
+  virtual std::vector<GtkWidget*> FocusTargets() const;
+  // Whether the control takes the focus now, as the runtime's rule says; its widgets follow.
+  void SetFocusable(bool focusable);
+  bool Focusable() const { return focusable_; }
+  // Whether a widget that has the focus is one of the control's.
+  bool Holds(GtkWidget* focus) const;
+
  protected:
   // Brings the widgets up to date with one property of the control, which is there.
   virtual void Update(runtime::Property what, runtime::Control& control);
@@ -76,6 +89,9 @@ class Slot {
   void Boxed(GtkWidget* inner);
   // Sends pointer events of the control's own widget (button, entry) to the model.
   void ForwardPointer(GtkWidget* widget);
+  // A label or picture that answers a click is a link: with the focus on it, Enter and Space
+  // click it, and a dotted frame shows where the focus is.
+  void ActAsLink();
   void SetWidgets(GtkWidget* outer, GtkWidget* inner) {
     outer_ = outer;
     inner_ = inner;
@@ -85,6 +101,10 @@ class Slot {
   // Disconnect's first step, while the widgets are still there: a kind whose helpers keep
   // timers or signal handlers of their own stops them here.
   virtual void WidgetsGoing() {}
+  // The name that assistive technology gives a control: the layout's name for it, else its
+  // caption.
+  std::string AccessibleName() const;
+  static void Name(GtkWidget* widget, const std::string& name);
 
   bool updating_ = false;  // the face is changing a widget: its signals are not the user's
 
@@ -100,6 +120,7 @@ class Slot {
   WidgetStyle style_;
   std::vector<std::pair<gpointer, gulong>> connections_;
   bool gone_ = false;
+  bool focusable_ = false;
 };
 
 // The surface of a canvas: paints it, hit-tests its surface children and routes pointer events
@@ -113,6 +134,7 @@ class SurfaceHost final : public CanvasHost {
   void PaintUnder(GtkWidget* child, cairo_t* cr, int width, int height) override;
   void Pointer(const GdkEvent* event, double x, double y) override;
   void Realized(GdkWindow* window) override;
+  bool Focus(GtkDirectionType direction) override;
 
  private:
   Slot* Target(double x, double y) const;

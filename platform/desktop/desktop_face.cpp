@@ -3,6 +3,7 @@
 #include "desktop/desktop_face.h"
 
 #include <dirent.h>
+#include <gdk/gdkx.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <signal.h>
@@ -19,8 +20,10 @@
 #include "control_slots.h"
 #include "face_state.h"
 #include "guard.h"
+#include "other_copies.h"
 #include "window.h"
 #include "linux/program_files.h"
+#include "linux/runtime_folder.h"
 #include "runtime/runtime.h"
 
 namespace desktop {
@@ -119,6 +122,38 @@ void FinalizeTimers(GSource* source) { TimingOf(source).~Timing(); }
 
 GSourceFuncs timerFuncs = {nullptr, nullptr, DispatchTimers, FinalizeTimers, nullptr, nullptr};
 
+// A window of another copy that comes up after a message box may take the focus from it, as a
+// window manager gives new windows the focus: the box asks for it back, with the time it was
+// opened at, so that the window manager gives it back only if the user has done nothing since.
+struct BoxFocus {
+  GtkWidget* box;
+  guint32 time;
+  guint check = 0;
+
+  static void OnActiveChanged(GObject*, GParamSpec*, gpointer data) {
+    auto* self = static_cast<BoxFocus*>(data);
+    if (gtk_window_is_active(GTK_WINDOW(self->box)) || self->check != 0) return;
+    // The window manager names the window that has the focus a moment later.
+    self->check = g_timeout_add(150, Check, self);
+  }
+  static gboolean Check(gpointer data) {
+    return Guarded("a message box's focus", [&]() -> gboolean {
+      auto* self = static_cast<BoxFocus*>(data);
+      self->check = 0;
+      // Never from another copy's box: the boxes would take the focus from each other forever.
+      OtherCopysWindow other = ActiveWindowOfAnotherCopy(self->box);
+      if (!gtk_window_is_active(GTK_WINDOW(self->box)) && other.xid != 0 && !other.box) {
+        gtk_window_present_with_time(GTK_WINDOW(self->box), self->time);
+      }
+      return G_SOURCE_REMOVE;
+    });
+  }
+  void Cancel() {
+    if (check != 0) g_source_remove(check);
+    check = 0;
+  }
+};
+
 // A popup menu that runs until an item is chosen or the menu is dismissed.
 struct Popup {
   struct Entry {
@@ -187,6 +222,9 @@ gboolean OnEndSignal(gpointer data) {
 DesktopFace::DesktopFace() : DesktopFace(Options{}) {}
 
 DesktopFace::DesktopFace(Options options) {
+  // The web engine's sandbox needs a runtime folder it can make its sockets in, and GLib reads
+  // the variable once: a value that cannot serve is replaced before anything reads it.
+  linux_platform::SettleRuntimeFolder();
   // The window class that the window manager and X tools know the program by.
   if (g_get_prgname() == nullptr) {
     gchar* exe = g_file_read_link("/proc/self/exe", nullptr);
@@ -195,6 +233,10 @@ DesktopFace::DesktopFace(Options options) {
     g_free(name);
     g_free(exe);
   }
+  // GTK takes the desktop's startup notification id out of the environment as it starts.
+  const char* startupId = std::getenv("DESKTOP_STARTUP_ID");
+  std::uint32_t startupTime =
+      linux_platform::StartupTimestamp(startupId != nullptr ? startupId : "");
   // Keep-above, focus-less showing and the window manager's hints are X11's.
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) {
@@ -203,6 +245,7 @@ DesktopFace::DesktopFace(Options options) {
   // App.Path: beside the executable in the build tree, <prefix>/share/velvetden once installed.
   state_ = std::make_unique<State>(
       linux_platform::ProgramFilesFolder(ExecutableFolder(), "velvetden"), options.siteBase);
+  state_->startupTime = startupTime;
   // Another copy asks this one to bring its main window forward: the main window is the first
   // one created, and it lives as long as the program.
   State* state = state_.get();
@@ -261,7 +304,24 @@ void DesktopFace::MessageBox(const std::string& caption, const std::string& text
   if (gtk_window_get_transient_for(GTK_WINDOW(dialog)) == nullptr) {
     gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
   }
+  // The box stays above the program's windows and another copy's, also those that come up after
+  // it, and asks for the focus with the time of the user's action: the one that started the
+  // program while it is starting, else now.
+  gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+  gtk_widget_realize(dialog);
+  GdkWindow* surface = gtk_widget_get_window(dialog);
+  guint32 time = state_->startupTime != 0 && !state_->windowShown
+                     ? state_->startupTime
+                     : gdk_x11_get_server_time(surface);
+  gdk_x11_window_set_user_time(surface, time);
+  gtk_window_present_with_time(GTK_WINDOW(dialog), time);
+  BoxFocus keeper{dialog, time};
+  gulong active =
+      g_signal_connect_data(dialog, "notify::is-active", G_CALLBACK(BoxFocus::OnActiveChanged),
+                            &keeper, nullptr, GConnectFlags{});
   gtk_dialog_run(GTK_DIALOG(dialog));  // a nested loop: timers tick meanwhile
+  g_signal_handler_disconnect(dialog, active);
+  keeper.Cancel();
   gtk_widget_destroy(dialog);
   g_object_unref(dialog);
 }
@@ -276,7 +336,18 @@ runtime::MenuItem* DesktopFace::PopupMenu(runtime::Form& form, runtime::MenuItem
   gulong deactivate = g_signal_connect_data(gtkMenu, "deactivate", G_CALLBACK(Popup::OnDeactivate),
                                             &popup, nullptr, GConnectFlags{});
   GdkEvent* trigger = gtk_get_current_event();
-  gtk_menu_popup_at_pointer(GTK_MENU(gtkMenu), trigger);
+  // Asked for from the keyboard, the menu comes up at the focused control, not at the pointer.
+  GtkWidget* focus = nullptr;
+  if (DesktopWindow* window = state_->WindowOf(form);
+      window != nullptr && trigger != nullptr && trigger->type == GDK_KEY_PRESS) {
+    focus = gtk_window_get_focus(GTK_WINDOW(window->Toplevel()));
+  }
+  if (focus != nullptr && gtk_widget_get_mapped(focus)) {
+    gtk_menu_popup_at_widget(GTK_MENU(gtkMenu), focus, GDK_GRAVITY_SOUTH_WEST,
+                             GDK_GRAVITY_NORTH_WEST, trigger);
+  } else {
+    gtk_menu_popup_at_pointer(GTK_MENU(gtkMenu), trigger);
+  }
   if (trigger != nullptr) gdk_event_free(trigger);
   // A menu that could not take the pointer is not shown: nothing to wait for.
   if (gtk_widget_get_visible(gtkMenu) || popup.closing) g_main_loop_run(popup.loop);

@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,11 @@ struct FaceServices {
   WebEngine web;
   PictureCache pictures;
   std::vector<DesktopWindow*> windows;  // live windows, in the order they were created
+  // The time of the user's action that started the program, from the desktop's startup
+  // notification id; 0 when it handed over none.
+  std::uint32_t startupTime = 0;
+  // Whether a window of the program has been on the screen yet.
+  bool windowShown = false;
 
   runtime::Runtime& Runtime() const {
     if (runtime == nullptr) throw std::logic_error("the desktop face serves no runtime yet");

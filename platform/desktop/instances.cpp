@@ -1,7 +1,5 @@
 // Other running copies of the program, found through the per-user registry of application
 // windows that every copy publishes.
-#include <cstdlib>
-
 #include "desktop/desktop_face.h"
 #include "face_state.h"
 #include "runtime/runtime.h"
@@ -28,9 +26,7 @@ std::int32_t DesktopFace::MainWindowOf(std::int32_t appWindow) {
 bool DesktopFace::Restore(std::int32_t hWnd) { return state_->instances.Restore(hWnd); }
 
 bool DesktopFace::Foreground(std::int32_t hWnd) {
-  const char* startup = std::getenv("DESKTOP_STARTUP_ID");
-  return state_->instances.Present(
-      hWnd, linux_platform::StartupTimestamp(startup != nullptr ? startup : ""));
+  return state_->instances.Present(hWnd, state_->startupTime);
 }
 
 }  // namespace desktop

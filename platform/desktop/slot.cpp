@@ -95,9 +95,78 @@ std::string Slot::FontCss() const {
   return control_ != nullptr ? CssFont(control_->TextFont()) : "";
 }
 
+std::string Slot::AccessibleName() const {
+  if (!row_.accessibleName.empty() || control_ == nullptr) return row_.accessibleName;
+  return control_->Caption();
+}
+
+void Slot::Name(GtkWidget* widget, const std::string& name) {
+  if (widget != nullptr && !name.empty()) {
+    atk_object_set_name(gtk_widget_get_accessible(widget), name.c_str());
+  }
+}
+
+void Slot::Describe() {
+  if (gone_ || control_ == nullptr) return;
+  // The box around a widget only gives it its place: assistive technology passes over it.
+  if (outer_ != inner_) atk_object_set_role(gtk_widget_get_accessible(outer_), ATK_ROLE_FILLER);
+  switch (row_.kind) {
+    case runtime::ControlKind::CommandButton:
+      break;  // the button's own label names it
+    case runtime::ControlKind::Label:
+    case runtime::ControlKind::Image:
+      // A label's own text names it, unless the layout gives a name; one that answers a click is
+      // a link.
+      Name(inner_, row_.accessibleName);
+      if (control_->Click) atk_object_set_role(gtk_widget_get_accessible(inner_), ATK_ROLE_LINK);
+      break;
+    case runtime::ControlKind::Frame:
+      atk_object_set_role(gtk_widget_get_accessible(inner_), ATK_ROLE_PANEL);
+      Name(inner_, AccessibleName());
+      break;
+    default:
+      Name(inner_, row_.accessibleName);
+      break;
+  }
+}
+
 void Slot::Changed(runtime::Property what) {
   if (gone_ || control_ == nullptr) return;
   Update(what, *control_);
+  if (what == runtime::Property::Caption && row_.kind == runtime::ControlKind::Frame) {
+    Name(inner_, AccessibleName());
+  }
+  // What is shown and enabled decides what lies within the user's reach.
+  if (what == runtime::Property::Visible || what == runtime::Property::Enabled) {
+    window_.ReachChanged();
+  }
+}
+
+std::vector<GtkWidget*> Slot::FocusTargets() const {
+  switch (row_.kind) {
+    case runtime::ControlKind::CommandButton:
+    case runtime::ControlKind::TextBox:
+    case runtime::ControlKind::WebBrowser:
+    case runtime::ControlKind::Label:  // a link, when the control answers a click
+    case runtime::ControlKind::Image:
+      return {inner_};
+    default:
+      return {};
+  }
+}
+
+void Slot::SetFocusable(bool focusable) {
+  focusable_ = focusable;
+  if (gone_) return;
+  for (GtkWidget* widget : FocusTargets()) gtk_widget_set_can_focus(widget, focusable);
+}
+
+bool Slot::Holds(GtkWidget* focus) const {
+  if (focus == nullptr || gone_) return false;
+  for (GtkWidget* widget : FocusTargets()) {
+    if (focus == widget || gtk_widget_is_ancestor(focus, widget)) return true;
+  }
+  return false;
 }
 
 void Slot::ApplyAll() {
@@ -164,6 +233,51 @@ void Slot::ForwardPointer(GtkWidget* widget) {
   };
   Connect(widget, "button-release-event", G_CALLBACK(handler));
   Connect(widget, "motion-notify-event", G_CALLBACK(handler));
+}
+
+void Slot::ActAsLink() {
+  auto key = +[](GtkWidget*, GdkEventKey* event, gpointer data) -> gboolean {
+    return Guarded("a key on a link", [&]() -> gboolean {
+      switch (event->keyval) {
+        case GDK_KEY_Return:
+        case GDK_KEY_KP_Enter:
+        case GDK_KEY_ISO_Enter:
+        case GDK_KEY_space:
+        case GDK_KEY_KP_Space:
+          Self<Slot>(data)->RaiseClick();
+          return TRUE;
+        default:
+          return FALSE;
+      }
+    });
+  };
+  auto focus = +[](GtkWidget* widget, GdkEvent*, gpointer) -> gboolean {
+    if (GtkWidget* parent = gtk_widget_get_parent(widget); parent != nullptr) {
+      gtk_widget_queue_draw(parent);
+    }
+    return FALSE;
+  };
+  auto frame = +[](GtkWidget* widget, cairo_t* cr, gpointer data) -> gboolean {
+    return Guarded("drawing a link's focus", [&]() -> gboolean {
+      runtime::Control* control = Self<Slot>(data)->Model();
+      if (!gtk_widget_has_focus(widget) || control == nullptr) return FALSE;
+      const bool label = control->Kind() == runtime::ControlKind::Label;
+      SetSourceColor(cr, label ? control->ForeColor() : runtime::colors::kLightGrey);
+      const double dots[] = {1.0};
+      cairo_set_dash(cr, dots, 1, 0);
+      cairo_set_line_width(cr, 1.0);
+      cairo_rectangle(cr, 0.5, 0.5, gtk_widget_get_allocated_width(widget) - 1.0,
+                      gtk_widget_get_allocated_height(widget) - 1.0);
+      cairo_stroke(cr);
+      return FALSE;
+    });
+  };
+  Connect(inner_, "key-press-event", G_CALLBACK(key));
+  Connect(inner_, "focus-in-event", G_CALLBACK(focus));
+  Connect(inner_, "focus-out-event", G_CALLBACK(focus));
+  gulong id =
+      g_signal_connect_data(inner_, "draw", G_CALLBACK(frame), this, nullptr, G_CONNECT_AFTER);
+  connections_.emplace_back(inner_, id);
 }
 
 bool Slot::RaisePointer(const GdkEvent* event) {
@@ -249,6 +363,10 @@ void SurfaceHost::ShowCursor(GdkWindow* window, bool crosshair) {
 void SurfaceHost::Realized(GdkWindow* window) {
   // Every canvas sets its own cursor, so that none inherits a crosshair from the one below.
   ShowCursor(window, owner_ != nullptr && owner_->Crosshair());
+}
+
+bool SurfaceHost::Focus(GtkDirectionType direction) {
+  return window_.MoveFocus(direction);
 }
 
 void SurfaceHost::Pointer(const GdkEvent* event, double x, double y) {

@@ -5,12 +5,29 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "guard.h"
+#include "window.h"
 
 namespace desktop {
 
 namespace {
+
+// The button inside a combo box, which holds the focus for it.
+GtkWidget* ButtonIn(GtkWidget* widget) {
+  if (GTK_IS_TOGGLE_BUTTON(widget)) return widget;
+  if (!GTK_IS_CONTAINER(widget)) return nullptr;
+  GtkWidget* found = nullptr;
+  gtk_container_forall(
+      GTK_CONTAINER(widget),
+      [](GtkWidget* child, gpointer data) {
+        auto** button = static_cast<GtkWidget**>(data);
+        if (*button == nullptr) *button = ButtonIn(child);
+      },
+      &found);
+  return found;
+}
 
 // A drop-down list (choose only), a drop-down combo (choose or type), or a simple combo: an edit
 // field above a list that is always open.
@@ -28,12 +45,30 @@ class ComboSlot final : public Slot {
         gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(box), item.c_str());
       }
       Boxed(box);
+      button_ = ButtonIn(box);
       Connect(box, "changed", G_CALLBACK(OnComboChanged));
       if (style_ == runtime::ComboStyle::DropDownCombo) {
         entry_ = gtk_bin_get_child(GTK_BIN(box));
         Connect(entry_, "changed", G_CALLBACK(OnEntryChanged));
       }
     }
+  }
+
+  // The edit field of a simple combo has the combo's name, its list says that it is the list.
+  void Describe() override {
+    Slot::Describe();
+    if (list_ == nullptr) return;
+    Name(entry_, Row().accessibleName);
+    Name(list_, Row().accessibleName + " list");
+  }
+
+  // The edit field, then the always-open list; the edit field of a drop-down combo; the button of
+  // a drop-down list.
+  std::vector<GtkWidget*> FocusTargets() const override {
+    if (list_ != nullptr) return {entry_, list_};
+    if (entry_ != nullptr) return {entry_};
+    if (button_ != nullptr) return {button_};
+    return {};
   }
 
  protected:
@@ -77,6 +112,11 @@ class ComboSlot final : public Slot {
     list_ = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store_));
     g_object_unref(store_);
     gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(list_), FALSE);
+    // The selection is the model's choice and nothing else: the user's clicks and keys choose
+    // through the model, which then selects; GTK's own moves of the cursor select nothing.
+    gtk_tree_selection_set_select_function(gtk_tree_view_get_selection(GTK_TREE_VIEW(list_)),
+                                           OnSelecting, this, nullptr);
+    gtk_tree_view_set_enable_search(GTK_TREE_VIEW(list_), FALSE);
     // Rows as tall as their text, as a list box draws them: the whole list fits the control.
     GtkCellRenderer* text = gtk_cell_renderer_text_new();
     g_object_set(text, "ypad", 0, nullptr);
@@ -95,21 +135,27 @@ class ComboSlot final : public Slot {
     gtk_widget_show_all(scroller);
     gtk_widget_show(entry_);
     Boxed(panel);
-    Connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(list_)), "changed",
-            G_CALLBACK(OnListSelection));
+    Connect(list_, "button-press-event", G_CALLBACK(OnListPress));
+    Connect(list_, "key-press-event", G_CALLBACK(OnListKey));
     Connect(entry_, "changed", G_CALLBACK(OnEntryChanged));
     Connect(entry_, "key-press-event", G_CALLBACK(OnEntryKey));
   }
 
   void Restyle(runtime::Control& control) {
-    std::string look = "color: " + CssColor(control.ForeColor()) + ";" +
-                       BackgroundCss(control.BackColor()) + " " + FontCss();
+    // The focus shows as a dotted line in the control's own colour, on its own background.
+    std::string look =
+        "color: " + CssColor(control.ForeColor()) + ";" + BackgroundCss(control.BackColor()) + " " +
+        FontCss() + " outline-color: " + CssColor(control.ForeColor()) + "; outline-style: dotted;";
     std::string css = "combobox, combobox * { " + look +
                       " }\n"
                       "combobox button { min-height: 0; padding: 0 2px; }\n"
                       "entry { min-height: 0; padding: 0 2px; " +
                       look + " }\ntreeview, treeview * { " + look +
                       " }\ntreeview { -GtkTreeView-vertical-separator: 0; }"
+                      // The chosen entry shows in the desktop's highlight colours.
+                      "\ntreeview:selected { color: " +
+                      CssColor(kHighlightText) + "; background-color: " + CssColor(kHighlight) +
+                      "; }"
                       "\nscrollbar slider { min-height: 16px; min-width: 6px; }";
     ApplyStyle(Inner(), css);
   }
@@ -147,16 +193,78 @@ class ComboSlot final : public Slot {
     combo->UserSelect(index);
   }
 
+  // The user chose an entry of the always-open list: the entry that is selected already too.
+  // False when the handler took this control away.
+  bool Choose(int index) {
+    auto* combo = dynamic_cast<runtime::ComboBox*>(Model());
+    if (combo == nullptr || index < 0 || index >= static_cast<int>(combo->Items().size())) {
+      return true;
+    }
+    LifeToken life = window().Life();
+    combo->UserSelect(index);
+    return *life && Model() != nullptr;
+  }
+
+  int CursorRow() const {
+    GtkTreePath* path = nullptr;
+    gtk_tree_view_get_cursor(GTK_TREE_VIEW(list_), &path, nullptr);
+    if (path == nullptr) return -1;
+    int row = gtk_tree_path_get_indices(path)[0];
+    gtk_tree_path_free(path);
+    return row;
+  }
+
+  static gboolean OnSelecting(GtkTreeSelection*, GtkTreeModel*, GtkTreePath*, gboolean,
+                              gpointer data) {
+    return Self<ComboSlot>(data)->updating_ ? TRUE : FALSE;
+  }
+
+  // A press of the left button on an entry chooses it; the cursor goes there.
+  static gboolean OnListPress(GtkWidget* widget, GdkEventButton* event, gpointer data) {
+    return Guarded("a click in a list", [&]() -> gboolean {
+      auto* self = Self<ComboSlot>(data);
+      auto* tree = GTK_TREE_VIEW(widget);
+      if (event->type != GDK_BUTTON_PRESS || event->button != 1 ||
+          event->window != gtk_tree_view_get_bin_window(tree)) {
+        return FALSE;
+      }
+      GtkTreePath* path = nullptr;
+      if (!gtk_tree_view_get_path_at_pos(tree, static_cast<int>(event->x),
+                                         static_cast<int>(event->y), &path, nullptr, nullptr,
+                                         nullptr)) {
+        return FALSE;
+      }
+      int row = gtk_tree_path_get_indices(path)[0];
+      gtk_tree_view_set_cursor(tree, path, nullptr, FALSE);
+      gtk_tree_path_free(path);
+      if (gtk_widget_get_can_focus(widget)) gtk_widget_grab_focus(widget);
+      self->Choose(row);
+      return TRUE;
+    });
+  }
+
+  // In the list, the arrow keys move the cursor only; Enter and Space choose the entry there.
+  static gboolean OnListKey(GtkWidget*, GdkEventKey* event, gpointer data) {
+    return Guarded("a key in a list", [&]() -> gboolean {
+      switch (event->keyval) {
+        case GDK_KEY_Return:
+        case GDK_KEY_KP_Enter:
+        case GDK_KEY_ISO_Enter:
+        case GDK_KEY_space:
+        case GDK_KEY_KP_Space: {
+          auto* self = Self<ComboSlot>(data);
+          self->Choose(self->CursorRow());
+          return TRUE;
+        }
+        default:
+          return FALSE;
+      }
+    });
+  }
+
   static void OnComboChanged(GtkComboBox* box, gpointer data) {
     Guarded("a combo box selection",
             [&] { Self<ComboSlot>(data)->UserSelect(gtk_combo_box_get_active(box)); });
-  }
-
-  static void OnListSelection(GtkTreeSelection*, gpointer data) {
-    Guarded("a list selection", [&] {
-      auto* self = Self<ComboSlot>(data);
-      self->UserSelect(self->SelectedRow());
-    });
   }
 
   // Typing changes the text and nothing else.
@@ -181,14 +289,15 @@ class ComboSlot final : public Slot {
       if (step == 0) return FALSE;
       int count = static_cast<int>(combo->Items().size());
       int row = std::clamp(self->SelectedRow() + step, 0, count - 1);
-      if (count > 0) self->Select(row);
+      if (count > 0 && row != self->SelectedRow()) self->Choose(row);
       return TRUE;
     });
   }
 
   runtime::ComboStyle style_;
-  GtkWidget* entry_ = nullptr;  // the edit field (simple and drop-down combo)
-  GtkWidget* list_ = nullptr;   // the always-open list (simple combo)
+  GtkWidget* button_ = nullptr;  // the button that opens the list (drop-down list)
+  GtkWidget* entry_ = nullptr;   // the edit field (simple and drop-down combo)
+  GtkWidget* list_ = nullptr;    // the always-open list (simple combo)
   GtkListStore* store_ = nullptr;
 };
 

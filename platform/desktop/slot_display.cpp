@@ -44,6 +44,7 @@ class LabelSlot final : public Slot {
     gtk_label_set_yalign(GTK_LABEL(label), 0.0f);
     gtk_label_set_justify(GTK_LABEL(label), justify);
     SetWidgets(label, label);
+    ActAsLink();
   }
 
   void PaintUnder(cairo_t* cr, int width, int height) override {
@@ -97,6 +98,7 @@ class ImageSlot final : public Slot {
     }
     GtkWidget* image = picture != nullptr ? gtk_image_new_from_pixbuf(picture) : gtk_image_new();
     SetWidgets(image, image);
+    ActAsLink();
   }
 };
 

@@ -24,9 +24,6 @@ class TextBoxSlot final : public Slot {
     Slot::Update(what, control);
     GtkEntry* entry = GTK_ENTRY(Inner());
     switch (what) {
-      case runtime::Property::Enabled:
-        gtk_widget_set_can_focus(Inner(), control.Enabled());
-        break;
       case runtime::Property::Caption:
         if (control.Text() != gtk_entry_get_text(entry)) {
           updating_ = true;

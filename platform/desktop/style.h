@@ -14,6 +14,9 @@ namespace desktop {
 inline constexpr runtime::Color kSystemFace = 0xF0F0F0;
 // The line of a single border.
 inline constexpr runtime::Color kBorderLine = 0x808080;
+// The desktop's colours of a selected entry in a list: white on navy.
+inline constexpr runtime::Color kHighlight = 0x800000;
+inline constexpr runtime::Color kHighlightText = 0xFFFFFF;
 
 // "rgb(r,g,b)" for a 0x00BBGGRR colour.
 std::string CssColor(runtime::Color color);

@@ -8,6 +8,8 @@
 
 #include "face_services.h"
 #include "guard.h"
+#include "other_copies.h"
+#include "runtime/reach.h"
 #include "runtime/runtime.h"
 
 namespace desktop {
@@ -19,6 +21,23 @@ constexpr runtime::Color kThinFrame = 0x6D6D6D;
 
 bool Undecorated(const runtime::FormLayout& layout) {
   return layout.border == runtime::WindowBorder::FixedDialog && !layout.controlBox;
+}
+
+// Gives a widget the focus. A label refuses gtk_widget_grab_focus unless its text is selectable:
+// a link's label takes it as any other widget does.
+void GiveFocus(GtkWidget* widget, GtkDirectionType direction) {
+  if (GTK_IS_LABEL(widget)) {
+    GTK_WIDGET_CLASS(g_type_class_peek(GTK_TYPE_WIDGET))->grab_focus(widget);
+  } else if (!gtk_widget_child_focus(widget, direction)) {
+    gtk_widget_grab_focus(widget);
+  }
+}
+
+// Shift+F10 and the Menu key: the keyboard's right click.
+bool ContextMenuKey(const GdkEventKey* event) {
+  GdkModifierType held =
+      static_cast<GdkModifierType>(event->state & gtk_accelerator_get_default_mod_mask());
+  return event->keyval == GDK_KEY_Menu || (event->keyval == GDK_KEY_F10 && held == GDK_SHIFT_MASK);
 }
 
 }  // namespace
@@ -55,6 +74,7 @@ DesktopWindow::DesktopWindow(FaceServices& face, runtime::Form& form) : face_(fa
   clientHost_ = std::make_unique<SurfaceHost>(
       *this, client_, nullptr, [this](cairo_t* cr, int w, int h) { PaintClientArea(cr, w, h); });
   CanvasSetHost(client_, clientHost_.get());
+  atk_object_set_role(gtk_widget_get_accessible(client_), ATK_ROLE_FILLER);
   gtk_container_add(GTK_CONTAINER(window_), client_);
   gtk_widget_show(client_);
   BuildControls();
@@ -63,6 +83,11 @@ DesktopWindow::DesktopWindow(FaceServices& face, runtime::Form& form) : face_(fa
                                                   nullptr, G_CONNECT_AFTER));
   windowHandlers_.push_back(g_signal_connect_data(window_, "delete-event", G_CALLBACK(OnDelete),
                                                   this, nullptr, GConnectFlags{}));
+  // Before the window's own handling: the focused widget never sees the context-menu key.
+  windowHandlers_.push_back(g_signal_connect_data(window_, "key-press-event", G_CALLBACK(OnKey),
+                                                  this, nullptr, GConnectFlags{}));
+  windowHandlers_.push_back(g_signal_connect_data(
+      window_, "window-state-event", G_CALLBACK(OnState), this, nullptr, GConnectFlags{}));
   gtk_window_set_deletable(GTK_WINDOW(window_), form.SysMenu().HasClose());
   face_.Add(this);
 }
@@ -94,8 +119,56 @@ void DesktopWindow::BuildControls() {
   for (const auto& slot : slots_) {
     runtime::Control* control = slot->Model();
     slot->ApplyAll();
+    slot->Describe();
     control->AttachPeer(MakePeer(*slot));
   }
+  building_ = false;
+  ReachChanged();
+}
+
+void DesktopWindow::ReachChanged() {
+  if (building_ || client_ == nullptr) return;
+  for (const auto& slot : slots_) {
+    runtime::Control* control = slot->Model();
+    slot->SetFocusable(control != nullptr && runtime::TakesFocus(form_, *control));
+  }
+  // Keys never go to a control out of reach: a focus that lies on one is taken away.
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window_));
+  if (focus == nullptr) return;
+  Slot* holder = FocusedSlot();
+  if (holder == nullptr || !holder->Focusable()) gtk_window_set_focus(GTK_WINDOW(window_), nullptr);
+}
+
+Slot* DesktopWindow::FocusedSlot() const {
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window_));
+  for (const auto& slot : slots_) {
+    if (slot->Holds(focus)) return slot.get();
+  }
+  return nullptr;
+}
+
+bool DesktopWindow::MoveFocus(GtkDirectionType direction) {
+  if (direction != GTK_DIR_TAB_FORWARD && direction != GTK_DIR_TAB_BACKWARD) return false;
+  std::vector<GtkWidget*> stops;
+  for (runtime::Control* control : runtime::TabOrder(form_)) {
+    Slot* slot = SlotOf(*control);
+    if (slot == nullptr || !slot->Focusable()) continue;
+    for (GtkWidget* widget : slot->FocusTargets()) {
+      if (gtk_widget_get_visible(widget)) stops.push_back(widget);
+    }
+  }
+  if (stops.empty()) return false;
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window_));
+  const int count = static_cast<int>(stops.size());
+  int current = -1;
+  for (int i = 0; i < count && focus != nullptr; ++i) {
+    if (focus == stops[i] || gtk_widget_is_ancestor(focus, stops[i])) current = i;
+  }
+  const bool forward = direction == GTK_DIR_TAB_FORWARD;
+  int next = forward ? 0 : count - 1;
+  if (current >= 0) next = (current + (forward ? 1 : count - 1)) % count;
+  GiveFocus(stops[static_cast<std::size_t>(next)], direction);
+  return true;
 }
 
 Slot* DesktopWindow::SlotOf(const runtime::Control& control) const {
@@ -140,15 +213,33 @@ void DesktopWindow::ApplyWindowFunctions() {
   // Fixed size: never resize or maximize; minimize only with a minimize button.
   bool controlBox = layout.controlBox && form_.SysMenu().exists;
   int functions = GDK_FUNC_MOVE;
-  if (controlBox && layout.minButton) functions |= GDK_FUNC_MINIMIZE;
+  if (Minimisable()) functions |= GDK_FUNC_MINIMIZE;
   if (close) functions |= GDK_FUNC_CLOSE;
   gdk_window_set_functions(gdkWindow, static_cast<GdkWMFunction>(functions));
   if (!Undecorated(layout)) {
     int decorations = GDK_DECOR_BORDER | GDK_DECOR_TITLE;
     if (controlBox) decorations |= GDK_DECOR_MENU;
-    if (controlBox && layout.minButton) decorations |= GDK_DECOR_MINIMIZE;
+    if (Minimisable()) decorations |= GDK_DECOR_MINIMIZE;
     gdk_window_set_decorations(gdkWindow, static_cast<GdkWMDecoration>(decorations));
   }
+}
+
+bool DesktopWindow::Minimisable() const {
+  const runtime::FormLayout& layout = form_.Layout();
+  return layout.controlBox && form_.SysMenu().exists && layout.minButton;
+}
+
+gboolean DesktopWindow::OnState(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+  return Guarded("a window state change", [&]() -> gboolean {
+    auto* window = static_cast<DesktopWindow*>(self);
+    // The hints ask the window manager not to minimise the window, but not every one heeds them:
+    // one that minimises it anyway has it back at once.
+    if ((event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) != 0 &&
+        (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0 && !window->Minimisable()) {
+      gtk_window_deiconify(GTK_WINDOW(window->window_));
+    }
+    return FALSE;
+  });
 }
 
 void DesktopWindow::OnRealize(GtkWidget*, gpointer self) {
@@ -165,14 +256,55 @@ gboolean DesktopWindow::OnDelete(GtkWidget*, GdkEvent*, gpointer self) {
   });
 }
 
+gboolean DesktopWindow::OnKey(GtkWidget*, GdkEventKey* event, gpointer self) {
+  return Guarded("a key", [&]() -> gboolean {
+    auto* window = static_cast<DesktopWindow*>(self);
+    if (!ContextMenuKey(event)) return FALSE;
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window->window_));
+    Slot* holder = window->FocusedSlot();
+    // Text fields and web pages answer a right click with a menu of their own: so they do the key.
+    if (focus != nullptr &&
+        (GTK_IS_ENTRY(focus) ||
+         (holder != nullptr && holder->Row().kind == runtime::ControlKind::WebBrowser))) {
+      return FALSE;
+    }
+    runtime::Control* control = holder != nullptr ? holder->Model() : nullptr;
+    window->form_.ContextMenuKey(control);
+    return TRUE;
+  });
+}
+
 void DesktopWindow::Show() {
   if (gtk_widget_get_visible(window_)) {
     Present();
     return;
   }
+  if (OtherCopysWindow other = ActiveWindowOfAnotherCopy(window_); other.box) {
+    ShowUnder(other.xid);
+    return;
+  }
   gtk_widget_show(window_);
   lastRaised_ = g_get_monotonic_time();
+  face_.windowShown = true;
   face_.web.OpenAfterFirstFrame(window_);
+}
+
+void DesktopWindow::ShowWithoutFocus() {
+  // Mapped with a user time of 0, the window manager leaves the focus where it is.
+  gtk_widget_realize(window_);
+  gdk_x11_window_set_user_time(gtk_widget_get_window(window_), 0);
+  gtk_window_set_focus_on_map(GTK_WINDOW(window_), FALSE);
+  gtk_widget_show(window_);
+  gtk_window_set_focus_on_map(GTK_WINDOW(window_), TRUE);
+  lastRaised_ = g_get_monotonic_time();
+  face_.windowShown = true;
+  face_.web.OpenAfterFirstFrame(window_);
+}
+
+void DesktopWindow::ShowUnder(unsigned long box) {
+  if (!gtk_widget_get_visible(window_)) ShowWithoutFocus();
+  // A window that is not given the focus comes up on top: it asks to go under the box again.
+  StackUnder(window_, box);
 }
 
 void DesktopWindow::Hide() {
@@ -190,14 +322,11 @@ void DesktopWindow::SystemMenuChanged() {
 void DesktopWindow::SetTopmost(bool topmost, bool showWithoutActivating) {
   gtk_window_set_keep_above(GTK_WINDOW(window_), topmost);
   if (!showWithoutActivating || gtk_widget_get_visible(window_)) return;
-  // Mapped with a user time of 0, the window manager leaves the focus where it is.
-  gtk_widget_realize(window_);
-  gdk_x11_window_set_user_time(gtk_widget_get_window(window_), 0);
-  gtk_window_set_focus_on_map(GTK_WINDOW(window_), FALSE);
-  gtk_widget_show(window_);
-  gtk_window_set_focus_on_map(GTK_WINDOW(window_), TRUE);
-  lastRaised_ = g_get_monotonic_time();
-  face_.web.OpenAfterFirstFrame(window_);
+  if (OtherCopysWindow other = ActiveWindowOfAnotherCopy(window_); other.box) {
+    ShowUnder(other.xid);
+    return;
+  }
+  ShowWithoutFocus();
 }
 
 void DesktopWindow::Restore() {
@@ -207,6 +336,10 @@ void DesktopWindow::Restore() {
 
 void DesktopWindow::Present() {
   gtk_widget_realize(window_);
+  if (OtherCopysWindow other = ActiveWindowOfAnotherCopy(window_); other.box) {
+    ShowUnder(other.xid);
+    return;
+  }
   // The window manager honours an activation only with a current X server time.
   guint32 now = gdk_x11_get_server_time(gtk_widget_get_window(window_));
   gtk_window_present_with_time(GTK_WINDOW(window_), now);

@@ -42,12 +42,29 @@ class DesktopWindow final : public runtime::WindowPeer {
   // Destroys the widgets at once: the program is ending.
   void Destroy();
 
+  // Tab and Shift+Tab: the focus moves on to the next control in the window's tab order, round
+  // from the last to the first; whether it moved. Arrow keys never leave a control.
+  bool MoveFocus(GtkDirectionType direction);
+  // A control was shown, hidden, enabled or disabled: which controls a user can reach, and so
+  // which take the focus, may have changed.
+  void ReachChanged();
+
  private:
   void BuildControls();
   void ApplyWindowFunctions();
   void PaintClientArea(cairo_t* cr, int width, int height);
   static void OnRealize(GtkWidget* widget, gpointer self);
   static gboolean OnDelete(GtkWidget* widget, GdkEvent* event, gpointer self);
+  static gboolean OnKey(GtkWidget* widget, GdkEventKey* event, gpointer self);
+  static gboolean OnState(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
+  // Shows the window and leaves the focus where it is.
+  void ShowWithoutFocus();
+  // Shows the window, without the focus, under another copy's message box (an X window).
+  void ShowUnder(unsigned long box);
+  // Whether the window may be minimised: its layout has a minimize button and a system menu.
+  bool Minimisable() const;
+  // The slot whose widgets hold the window's focus, or nullptr.
+  Slot* FocusedSlot() const;
 
   FaceServices& face_;
   runtime::Form& form_;
@@ -59,6 +76,7 @@ class DesktopWindow final : public runtime::WindowPeer {
   std::vector<std::unique_ptr<Slot>> slots_;  // layout order
   std::vector<gulong> windowHandlers_;
   gint64 lastRaised_ = 0;
+  bool building_ = true;  // the controls' widgets are being made: reach is judged once at the end
 };
 
 }  // namespace desktop

@@ -6,6 +6,8 @@
 #include <functional>
 #include <stdexcept>
 
+#include "runtime/reach.h"
+
 namespace headless {
 
 runtime::Form& User::Window(const std::string& className, std::size_t index) {
@@ -33,70 +35,6 @@ C& User::FindAs(runtime::Form& form, const std::string& control) {
 
 namespace {
 
-using runtime::ControlKind;
-
-bool HasArea(ControlKind kind) { return kind != ControlKind::Timer && kind != ControlKind::Menu; }
-
-// Labels and pictures lie on their container's surface, under its other controls.
-bool OnSurface(ControlKind kind) { return kind == ControlKind::Label || kind == ControlKind::Image; }
-
-struct Box {
-  int left, top, right, bottom;
-  bool Empty() const { return left >= right || top >= bottom; }
-  bool Contains(const Box& other) const {
-    return left <= other.left && top <= other.top && right >= other.right &&
-           bottom >= other.bottom;
-  }
-  Box Clip(const Box& by) const {
-    return {std::max(left, by.left), std::max(top, by.top), std::min(right, by.right),
-            std::min(bottom, by.bottom)};
-  }
-};
-
-// Where a control lies in the window's client area, in twips.
-Box Absolute(const runtime::Control& control) {
-  int x = 0;
-  int y = 0;
-  for (const runtime::Control* up = control.Container(); up != nullptr; up = up->Container()) {
-    x += up->Bounds().left;
-    y += up->Bounds().top;
-  }
-  const runtime::Rect& r = control.Bounds();
-  return {x + r.left, y + r.top, x + r.left + r.width, y + r.top + r.height};
-}
-
-// The part of a control that shows: cut off at its containers' edges.
-Box PlaceOf(const runtime::Control& control) {
-  Box box = Absolute(control);
-  for (const runtime::Control* up = control.Container(); up != nullptr; up = up->Container()) {
-    box = box.Clip(Absolute(*up));
-  }
-  return box;
-}
-
-// Whether something that lies above the control, at its own level or one of its containers',
-// covers all of it.
-bool Covered(const runtime::Form& form, const runtime::Control& control) {
-  const Box place = PlaceOf(control);
-  if (place.Empty()) return true;
-  for (const runtime::Control* level = &control; level != nullptr; level = level->Container()) {
-    bool above = true;  // siblings listed before this level lie above it
-    for (const auto& sibling : form.Controls()) {
-      if (sibling.get() == level) {
-        above = false;
-        continue;
-      }
-      if (sibling->Container() != level->Container() || !HasArea(sibling->Kind())) continue;
-      const bool coversLevel = OnSurface(level->Kind())
-                                   ? (!OnSurface(sibling->Kind()) || above)
-                                   : (!OnSurface(sibling->Kind()) && above);
-      if (!coversLevel || !sibling->EffectivelyVisible()) continue;
-      if (PlaceOf(*sibling).Contains(place)) return true;
-    }
-  }
-  return false;
-}
-
 void RequireReachable(runtime::Form& form, runtime::Control& control) {
   if (!User::CanReach(form, control)) {
     throw std::logic_error(control.Name() + " cannot be reached by the user now");
@@ -106,8 +44,7 @@ void RequireReachable(runtime::Form& form, runtime::Control& control) {
 }  // namespace
 
 bool User::CanReach(const runtime::Form& form, const runtime::Control& control) {
-  return form.Shown() && HasArea(control.Kind()) && control.EffectivelyVisible() &&
-         control.Enabled() && !Covered(form, control);
+  return runtime::Reachable(form, control);
 }
 
 void User::Click(runtime::Form& form, const std::string& control) {
@@ -170,6 +107,24 @@ void User::ChooseFromPopup(runtime::Form& form, const std::string& control,
   MouseUp(form, control, runtime::kRightButton);
 }
 
+std::vector<std::string> User::TabOrder(runtime::Form& form) {
+  std::vector<std::string> names;
+  if (!form.IsLoaded() || !form.Shown()) return names;
+  for (runtime::Control* control : runtime::TabOrder(form)) names.push_back(control->Name());
+  return names;
+}
+
+void User::ContextMenuKey(runtime::Form& form, const std::string& control) {
+  if (!form.Shown()) throw std::logic_error(form.ClassName() + " is not shown");
+  runtime::Control* focused = nullptr;
+  if (!control.empty()) {
+    focused = &Find(form, control);
+    if (!runtime::TakesFocus(form, *focused)) {
+      throw std::logic_error(control + " cannot have the focus now");
+    }
+  }
+  form.ContextMenuKey(focused);
+}
 
 std::size_t User::Loaded(const std::string& className) const {
   return runtime_.Loaded(className).size();

@@ -11,6 +11,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <memory>
+#include <set>
+#include <tuple>
 
 #include "linux/spawn.h"
 
@@ -65,11 +67,6 @@ std::vector<std::string> AbsoluteDirs(const std::string& value, std::vector<std:
 std::string BaseName(const std::string& path) {
   std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool IsDirectory(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool IsRegularFile(const std::string& path) {
@@ -232,19 +229,65 @@ bool IsDesktopId(const std::string& id) {
          id.find('\0') == std::string::npos;
 }
 
+// How much one desktop id may cost. A real id has a handful of dashes and a desktop a handful of
+// subfolders, so a lookup that reaches this is a broken or hostile desktop: it gives up on the id
+// rather than hold up the window that asked.
+constexpr int kMaxProbesPerId = 1024;
+// How many desktop ids one lookup tries, however long the lists that name them.
+constexpr std::size_t kMaxIdsTried = 32;
+
 // A desktop id names applications/<id> or, with dashes for folder separators,
-// applications/<folder>/<rest>.
-std::optional<std::string> FindDesktopFile(const std::string& dir, const std::string& id) {
-  std::string direct = dir + "/" + id;
-  if (IsRegularFile(direct)) return direct;
-  for (std::size_t dash = id.find('-'); dash != std::string::npos; dash = id.find('-', dash + 1)) {
-    if (dash == 0) continue;
-    std::string folder = dir + "/" + id.substr(0, dash);
-    if (!IsDirectory(folder)) continue;
-    if (auto found = FindDesktopFile(folder, id.substr(dash + 1))) return found;
+// applications/<folder>/<rest>, and so on down. Each dash may or may not be a separator, so the
+// finder remembers every folder it has searched in vain for the rest of the id from a given
+// place: a folder reached again (by another split of the id, or through a symbolic link) is not
+// searched twice. The cost then grows with the folders times the dashes, not with the number of
+// ways to split the id.
+class DesktopFileFinder {
+ public:
+  explicit DesktopFileFinder(std::string id) : id_(std::move(id)) {}
+
+  std::optional<std::string> FindIn(const std::string& appDir) { return Search(appDir, 0); }
+
+ private:
+  // Looks at a path, within the budget; false also when the budget is spent.
+  bool Probe(const std::string& path, struct stat& info) {
+    if (probesLeft_ <= 0) return false;
+    --probesLeft_;
+    return stat(path.c_str(), &info) == 0;
   }
-  return std::nullopt;
-}
+
+  std::optional<std::string> Search(const std::string& folder, std::size_t offset) {
+    const std::string_view rest = std::string_view(id_).substr(offset);
+    struct stat info {};
+    std::string direct = folder + "/" + std::string(rest);
+    if (Probe(direct, info) && S_ISREG(info.st_mode)) return direct;
+    for (std::size_t dash = rest.find('-'); dash != std::string_view::npos;
+         dash = rest.find('-', dash + 1)) {
+      const std::string_view name = rest.substr(0, dash);
+      // A folder's name is never empty, "." or "..": those would not lead to a subfolder.
+      if (name.empty() || name == "." || name == "..") continue;
+      const std::string sub = folder + "/" + std::string(name);
+      if (!Probe(sub, info) || !S_ISDIR(info.st_mode)) continue;
+      const Visit visit{info.st_dev, info.st_ino, offset + dash + 1};
+      if (!searched_.insert(visit).second) continue;
+      if (auto found = Search(sub, visit.offset)) return found;
+    }
+    return std::nullopt;
+  }
+
+  struct Visit {
+    dev_t device;
+    ino_t inode;
+    std::size_t offset;  // where the rest of the id starts
+    bool operator<(const Visit& other) const {
+      return std::tie(device, inode, offset) < std::tie(other.device, other.inode, other.offset);
+    }
+  };
+
+  std::string id_;
+  std::set<Visit> searched_;
+  int probesLeft_ = kMaxProbesPerId;
+};
 
 // The command of the desktop file that a desktop id names, as an argument vector; nullopt when
 // there is no such file or it does not describe an application that can be started here.
@@ -255,8 +298,9 @@ std::optional<std::vector<std::string>> CommandOfDesktopId(const std::string& id
   if (IsAbsolute(where.dataHome)) appDirs.push_back(where.dataHome + "/applications");
   for (const std::string& dir : where.dataDirs) appDirs.push_back(dir + "/applications");
   std::optional<std::string> path;
+  DesktopFileFinder finder(id);
   for (const std::string& dir : appDirs) {
-    if ((path = FindDesktopFile(dir, id))) break;  // the first one found shadows the others
+    if ((path = finder.FindIn(dir))) break;  // the first one found shadows the others
   }
   if (!path) return std::nullopt;
   KeyFile file = LoadKeyFile(*path);
@@ -410,6 +454,7 @@ std::optional<std::vector<std::string>> DefaultHandler(const std::string& mimeTy
       if (desktopId.empty() || std::find(tried.begin(), tried.end(), desktopId) != tried.end()) {
         continue;
       }
+      if (tried.size() >= kMaxIdsTried) return std::nullopt;
       tried.push_back(desktopId);
       if (auto command = CommandOfDesktopId(desktopId, where)) return command;
     }

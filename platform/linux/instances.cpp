@@ -23,6 +23,8 @@
 #include <set>
 #include <thread>
 
+#include "linux/runtime_folder.h"
+
 namespace linux_platform {
 
 namespace {
@@ -46,6 +48,10 @@ constexpr std::chrono::milliseconds kLockWait{2000};
 // their pending connections.
 constexpr std::chrono::milliseconds kLookBudget{200};
 constexpr guint kIdleMillis = 1000;  // a connection that sends nothing is closed
+// Connections taken per turn of the main loop: a flood of them waits its turn with the windows.
+constexpr int kAcceptsPerTurn = 16;
+// Peers whose allowance is remembered; beyond that the fullest allowances are forgotten.
+constexpr std::size_t kMaxPeersTracked = 64;
 constexpr std::int32_t kMaxSlot = (1 << 27) - 1;
 constexpr std::chrono::seconds kLeftoverAge{60};
 
@@ -223,13 +229,12 @@ std::string DisplayKey(std::string_view waylandDisplay, std::string_view x11Disp
 }
 
 std::string DefaultInstanceFolder() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  std::string base = runtime != nullptr && runtime[0] == '/'
-                         ? std::string(runtime) + "/velvetden"
-                         : "/tmp/velvetden-" + std::to_string(geteuid());
+  const std::optional<std::string> runtime = CurrentRuntimeFolder();
+  if (!runtime) return "";
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   const char* x11 = std::getenv("DISPLAY");
-  return base + "/" + DisplayKey(wayland != nullptr ? wayland : "", x11 != nullptr ? x11 : "");
+  return *runtime + "/velvetden/" +
+         DisplayKey(wayland != nullptr ? wayland : "", x11 != nullptr ? x11 : "");
 }
 
 std::optional<std::string> FolderProblem(const std::string& folder) {
@@ -266,10 +271,74 @@ struct InstanceRegistry::Record {
 struct InstanceRegistry::Connection {
   InstanceRegistry* registry = nullptr;
   int fd = -1;
+  long peerPid = 0;
   std::uint64_t serial = 0;
   std::string buffer;
   GSource* readable = nullptr;
   GSource* idle = nullptr;
+};
+
+namespace {
+
+// So many requests at once, refilled at a steady rate up to that many again.
+struct Allowance {
+  double tokens = 0;
+  Clock::time_point updated;
+
+  void Refill(double burst, double perSecond, Clock::time_point now) {
+    const double seconds = std::chrono::duration<double>(now - updated).count();
+    tokens = std::min(burst, tokens + std::max(seconds, 0.0) * perSecond);
+    updated = now;
+  }
+};
+
+}  // namespace
+
+// What each peer process, and all of them together, may still ask for.
+struct InstanceRegistry::RequestLimits {
+  Allowance all{kAllRequestBurst, Clock::now()};
+  std::map<long, Allowance> peers;
+  bool told = false;  // the line about dropped requests is printed once
+
+  // Whether a peer could have a request served now.
+  bool Allows(long pid) {
+    const auto now = Clock::now();
+    all.Refill(kAllRequestBurst, kAllRequestsPerSecond, now);
+    return all.tokens >= 1 && Peer(pid, now).tokens >= 1;
+  }
+  // Counts a request against the peer's allowance and the common one; false when either is spent.
+  bool Take(long pid) {
+    if (!Allows(pid)) return false;
+    all.tokens -= 1;
+    peers[pid].tokens -= 1;
+    return true;
+  }
+
+ private:
+  Allowance& Peer(long pid, Clock::time_point now) {
+    auto it = peers.find(pid);
+    if (it == peers.end()) {
+      if (peers.size() >= kMaxPeersTracked) Forget(now);
+      it = peers.emplace(pid, Allowance{kRequestBurst, now}).first;
+    }
+    it->second.Refill(kRequestBurst, kRequestsPerSecond, now);
+    return it->second;
+  }
+  // A peer whose allowance has filled up again is no different from one never seen; when none
+  // has, the fullest goes.
+  void Forget(Clock::time_point now) {
+    auto fullest = peers.end();
+    for (auto it = peers.begin(); it != peers.end();) {
+      it->second.Refill(kRequestBurst, kRequestsPerSecond, now);
+      if (it->second.tokens >= kRequestBurst) {
+        it = peers.erase(it);
+        continue;
+      }
+      if (fullest == peers.end() || it->second.tokens > fullest->second.tokens) fullest = it;
+      ++it;
+    }
+    if (peers.size() >= kMaxPeersTracked && fullest != peers.end()) peers.erase(fullest);
+  }
 };
 
 // The C callbacks of the main loop's sources.
@@ -313,10 +382,12 @@ std::uint64_t nextSerial = 0;
 }  // namespace
 
 InstanceRegistry::InstanceRegistry(std::string folder, GMainContext* context)
-    : folder_(std::move(folder)), context_(context) {
+    : folder_(std::move(folder)), context_(context), limits_(std::make_unique<RequestLimits>()) {
   while (folder_.size() > 1 && folder_.back() == '/') folder_.pop_back();
   std::optional<std::string> problem;
-  if (folder_.empty() || folder_.front() != '/') {
+  if (folder_.empty()) {
+    problem = "there is no runtime folder of this user's to meet in";
+  } else if (folder_.front() != '/') {
     problem = "\"" + folder_ + "\" is not an absolute path";
   } else {
     const std::string parent = folder_.substr(0, std::max<std::size_t>(folder_.rfind('/'), 1));
@@ -685,7 +756,7 @@ bool InstanceRegistry::Present(std::int32_t hWnd, std::uint32_t timestamp) {
 // --- serving requests
 
 void InstanceRegistry::Accept() {
-  while (true) {
+  for (int taken = 0; taken < kAcceptsPerTurn; ++taken) {
     int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
@@ -695,6 +766,10 @@ void InstanceRegistry::Accept() {
     socklen_t size = sizeof peer;
     if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != geteuid()) {
       close(fd);  // only copies running as this user may ask
+      continue;
+    }
+    if (!limits_->Allows(peer.pid)) {
+      close(fd);  // it has asked too often: whatever it sends now would be dropped anyway
       continue;
     }
     if (connections_.size() >= kMaxConnections) {
@@ -707,6 +782,7 @@ void InstanceRegistry::Accept() {
     auto connection = std::make_unique<Connection>();
     connection->registry = this;
     connection->fd = fd;
+    connection->peerPid = peer.pid;
     connection->serial = ++nextSerial;
     connection->readable =
         AttachFdSource(fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
@@ -741,8 +817,9 @@ void InstanceRegistry::Read(Connection& connection) {
     const std::size_t newline = connection.buffer.find('\n');
     if (newline != std::string::npos) {
       std::string line = connection.buffer.substr(0, newline);
+      const long peerPid = connection.peerPid;
       Drop(connection.fd);
-      Deliver(line);
+      Deliver(line, peerPid);
       return;
     }
   }
@@ -758,18 +835,33 @@ void InstanceRegistry::Drop(int fd) {
   close(connection->fd);
 }
 
-void InstanceRegistry::Deliver(const std::string& line) {
+void InstanceRegistry::Deliver(const std::string& line, long peerPid) {
   // "restore <hWnd>" or "present <hWnd> <timestamp>"; anything else is dropped.
   const std::vector<std::string_view> fields = Fields(line);
   if (fields.size() < 2) return;
   const std::optional<std::int32_t> hWnd = ParseDecimal<std::int32_t>(fields[1]);
   if (!hWnd || stem_.empty() || (*hWnd != MainWindow() && *hWnd != AppWindow())) return;
+  const bool restore = fields[0] == "restore" && fields.size() == 2;
+  std::optional<std::uint32_t> timestamp;
+  if (fields[0] == "present" && fields.size() == 3) {
+    timestamp = ParseDecimal<std::uint32_t>(fields[2]);
+  }
+  if (!restore && !timestamp) return;
+  if (!limits_->Take(peerPid)) {
+    if (!limits_->told) {
+      limits_->told = true;
+      std::fprintf(stderr,
+                   "velvetden: other copies ask to show this window too often; dropping some of "
+                   "their requests (first from process %ld)\n",
+                   peerPid);
+    }
+    return;
+  }
   try {
-    if (fields[0] == "restore" && fields.size() == 2) {
+    if (restore) {
       if (onRestore) onRestore();
-    } else if (fields[0] == "present" && fields.size() == 3) {
-      const std::optional<std::uint32_t> timestamp = ParseDecimal<std::uint32_t>(fields[2]);
-      if (timestamp && onPresent) onPresent(*timestamp);
+    } else if (onPresent) {
+      onPresent(*timestamp);
     }
   } catch (const std::exception& error) {
     std::fprintf(stderr, "velvetden: a request from another copy failed: %s\n", error.what());

@@ -181,4 +181,18 @@ void Form::PopupMenu(MenuItem& menu) {
   }
 }
 
+void Form::ContextMenuKey(Control* focused) {
+  if (focused == nullptr || &focused->Parent() != this) return;
+  float x = static_cast<float>(focused->Bounds().width) / 2;
+  float y = static_cast<float>(focused->Bounds().height) / 2;
+  for (Control* target = focused; target != nullptr; target = target->Container()) {
+    if (target->MouseUp) {
+      target->RaiseMouseUp({kRightButton, 0, x, y});
+      return;
+    }
+    x += static_cast<float>(target->Bounds().left);
+    y += static_cast<float>(target->Bounds().top);
+  }
+}
+
 }  // namespace runtime

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -114,6 +116,10 @@ class FaceTest : public ::testing::Test {
     };
   }
 };
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 bool SameRect(GdkRectangle a, GdkRectangle b) {
   return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
@@ -382,6 +388,280 @@ TEST_F(FaceTest, ASimpleComboTakesTypingAndSelectionsByKeyAndMouse) {
   EXPECT_EQ(combo.ListIndex(), 3);
   EXPECT_EQ(combo.Text(), "Westside Chat");
   EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "Westside Chat");
+}
+
+// The edit field and the list of a simple combo.
+struct SimpleParts {
+  GtkWidget* entry = nullptr;
+  GtkWidget* tree = nullptr;
+};
+
+SimpleParts PartsOf(GtkWidget* panel) {
+  std::array<GtkWidget*, 2> parts{};
+  gtk_container_forall(
+      GTK_CONTAINER(panel),
+      [](GtkWidget* child, gpointer found) {
+        auto* widgets = static_cast<GtkWidget**>(found);
+        if (GTK_IS_ENTRY(child)) widgets[0] = child;
+        if (GTK_IS_SCROLLED_WINDOW(child)) widgets[1] = gtk_bin_get_child(GTK_BIN(child));
+      },
+      parts.data());
+  return {parts[0], parts[1]};
+}
+
+// The middle of a list's row, in the list widget's coordinates.
+GdkPoint RowMiddle(GtkWidget* tree, int row) {
+  GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+  GdkRectangle cell;
+  gtk_tree_view_get_background_area(GTK_TREE_VIEW(tree), path, nullptr, &cell);
+  gtk_tree_path_free(path);
+  GdkPoint at{0, 0};
+  gtk_tree_view_convert_bin_window_to_widget_coords(GTK_TREE_VIEW(tree), cell.x + 40,
+                                                    cell.y + cell.height / 2, &at.x, &at.y);
+  return at;
+}
+
+TEST_F(FaceTest, ASimpleCombosListChoosesOnEveryClickAndShowsTheChoice) {
+  std::vector<std::string> chosen;
+  runtime::FormLayout layout = ComboLayout();
+  layout.controls[1].foreColor = colors::kBlue;  // as the room picker's list
+  layout.controls[1].backColor = colors::kBlack;
+  TestForm& form = Open(layout, [&](TestForm& f) {
+    f["simple"].Click = [&] { chosen.push_back(f["simple"].Text()); };
+  });
+  auto& combo = form.Get<runtime::ComboBox>("simple");
+  SimpleParts parts = PartsOf(Inner(form, "simple"));
+  ASSERT_NE(parts.tree, nullptr);
+  GdkRectangle where = ScreenRect(parts.tree);
+  auto click = [&](int row) {
+    GdkPoint at = RowMiddle(parts.tree, row);
+    MoveTo(where.x + 2, where.y + 2);
+    ClickAt(where.x + at.x, where.y + at.y);
+  };
+  auto key = [&](const char* name) {
+    Command({"xdotool", "key", name});
+    Pump(milliseconds(150));
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    std::vector<std::string> chosen;
+    int selected;
+  };
+  const std::vector<Step> steps = {
+      {"a click on an entry", [&] { click(3); }, {"Westside Chat"}, 3},
+      {"a click on the entry already chosen",
+       [&] { click(3); },
+       {"Westside Chat", "Westside Chat"},
+       3},
+      {"the arrow keys move the cursor and choose nothing",
+       [&] { key("Up"); },
+       {"Westside Chat", "Westside Chat"},
+       3},
+      {"Enter chooses the entry at the cursor",
+       [&] { key("Return"); },
+       {"Westside Chat", "Westside Chat", "Gameroom"},
+       2},
+      {"Space too",
+       [&] {
+         key("Up");
+         key("space");
+       },
+       {"Westside Chat", "Westside Chat", "Gameroom", "Dual Login"},
+       1},
+      {"Enter on the chosen entry chooses it again",
+       [&] { key("Return"); },
+       {"Westside Chat", "Westside Chat", "Gameroom", "Dual Login", "Dual Login"},
+       1},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    PumpUntil([&] { return chosen.size() >= step.chosen.size(); }, milliseconds(1500));
+    EXPECT_EQ(chosen, step.chosen);
+    EXPECT_EQ(combo.ListIndex(), step.selected);
+  }
+
+  // The chosen entry is shown in the highlight colours, white on navy; the others on black.
+  Pump(milliseconds(200));
+  Snapshot shot(parts.tree);
+  for (int row = 0; row < 4; ++row) {
+    GdkPoint at = RowMiddle(parts.tree, row);
+    runtime::Color back = shot.At(at.x + 60, at.y);
+    if (row == 1) {
+      EXPECT_TRUE(Near(back, 0x800000)) << "row " << row << ": " << std::hex << back;
+    } else {
+      EXPECT_TRUE(Near(back, colors::kBlack)) << "row " << row << ": " << std::hex << back;
+    }
+  }
+}
+
+// Controls of every kind that takes the focus, one under a frame listed before it, one cut off at
+// its frame's edge, and a lid that covers a button when shown. Tab indexes in brackets:
+//   cover  frame (0,0) 200x150          hidden  button under it [1]
+//   lid    frame over `go`, not shown
+//   panel  frame (0,160) 400x140: go [5], link [3], note [2] (a label that answers no click),
+//          field [4], choice [6] (a list), rooms [7] (a simple combo), far [8] (past the edge)
+runtime::FormLayout KeysLayout() {
+  runtime::FormLayout layout = BaseLayout("keys", 400, 300);
+  auto row = [](ControlKind kind, const char* name, runtime::Rect rect, const char* container,
+                int tab) {
+    auto r = Row(kind, name, rect, container);
+    r.tabIndex = tab;
+    return r;
+  };
+  auto cover = row(ControlKind::Frame, "cover", Px(0, 0, 200, 150), "", 0);
+  cover.backColor = colors::kNavy;
+  auto hidden = row(ControlKind::CommandButton, "hidden", Px(10, 10, 80, 20), "", 1);
+  hidden.caption = "Hidden";
+  auto lid = row(ControlKind::Frame, "lid", Px(5, 165, 90, 30), "", 0);
+  lid.visible = false;
+  auto go = row(ControlKind::CommandButton, "go", Px(10, 10, 80, 20), "panel", 5);
+  go.caption = "Go";
+  auto link = row(ControlKind::Label, "link", Px(100, 10, 60, 20), "panel", 3);
+  link.caption = "link";
+  auto note = row(ControlKind::Label, "note", Px(170, 10, 60, 20), "panel", 2);
+  note.caption = "note";
+  auto choice = row(ControlKind::ComboBox, "choice", Px(120, 40, 100, 21), "panel", 6);
+  choice.comboStyle = runtime::ComboStyle::DropDownList;
+  choice.items = {"a", "b"};
+  auto rooms = row(ControlKind::ComboBox, "rooms", Px(240, 10, 150, 120), "panel", 7);
+  rooms.comboStyle = runtime::ComboStyle::Simple;
+  rooms.items = {"one", "two", "three"};
+  layout.controls = {cover,
+                     hidden,
+                     lid,
+                     row(ControlKind::Frame, "panel", Px(0, 160, 400, 140), "", 2),
+                     go,
+                     link,
+                     note,
+                     row(ControlKind::TextBox, "field", Px(10, 40, 100, 21), "panel", 4),
+                     choice,
+                     rooms,
+                     row(ControlKind::TextBox, "far", Px(10, 200, 100, 21), "panel", 8)};
+  return layout;
+}
+
+class KeysTest : public FaceTest {
+ protected:
+  TestForm& OpenKeys() {
+    TestForm& form = Open(KeysLayout(), [this](TestForm& f) {
+      Recorder({"hidden", "go", "link", "panel"})(f);
+      f["rooms"].Click = [this, &f] { log.push_back("click rooms " + f["rooms"].Text()); };
+    });
+    form.Peer()->Present();
+    EXPECT_TRUE(PumpUntil([&] { return ActiveWindow() == XidOf(Top(form)); }));
+    return form;
+  }
+  // Presses keys one after another, as xdotool names them, separated by blanks.
+  void Key(const std::string& keys) {
+    std::vector<std::string> argv = {"xdotool", "key", "--delay", "60"};
+    std::istringstream names(keys);
+    for (std::string name; names >> name;) argv.push_back(name);
+    Command(argv);
+    Pump(milliseconds(150));
+  }
+  // The control whose widget has the window's focus ("rooms/list" for a simple combo's list),
+  // "" when none has it.
+  std::string Focused(const TestForm& form) {
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(Top(form)));
+    if (focus == nullptr) return "";
+    for (const auto& control : form.Controls()) {
+      GtkWidget* inner = face.InnerWidget(*control);
+      if (control->Kind() == ControlKind::Frame || inner == nullptr ||
+          (focus != inner && !gtk_widget_is_ancestor(focus, inner))) {
+        continue;
+      }
+      return control->Name() + (GTK_IS_TREE_VIEW(focus) ? "/list" : "");
+    }
+    return "?";
+  }
+  std::vector<std::string> TabWalk(const TestForm& form, const char* key, int steps) {
+    std::vector<std::string> seen;
+    for (int i = 0; i < steps; ++i) {
+      const std::string before = Focused(form);
+      Key(key);
+      PumpUntil([&] { return Focused(form) != before; }, milliseconds(1000));
+      seen.push_back(Focused(form));
+    }
+    return seen;
+  }
+};
+
+TEST_F(KeysTest, TabVisitsWhatTakesTheFocusInTabOrderAndNothingCovered) {
+  TestForm& form = OpenKeys();
+  EXPECT_EQ(Focused(form), "link") << "the window shows with the focus on the first in tab order";
+  using Walk = std::vector<std::string>;
+  EXPECT_EQ(TabWalk(form, "Tab", 6),
+            (Walk{"field", "go", "choice", "rooms", "rooms/list", "link"}));
+  EXPECT_EQ(TabWalk(form, "shift+Tab", 3), (Walk{"rooms/list", "rooms", "choice"}));
+
+  // Covered or cut off, a control refuses the focus however it is asked.
+  for (const char* name : {"hidden", "far", "note"}) {
+    gtk_widget_grab_focus(Inner(form, name));
+    EXPECT_EQ(Focused(form), "choice") << name;
+    EXPECT_FALSE(gtk_widget_get_can_focus(Inner(form, name))) << name;
+  }
+  // Uncovered, it takes its place in the order.
+  form["cover"].Visible(false);
+  EXPECT_EQ(TabWalk(form, "Tab", 4), (Walk{"rooms", "rooms/list", "hidden", "link"}));
+
+  // A control that something comes to cover loses the focus, and keys reach it no more.
+  EXPECT_EQ(TabWalk(form, "Tab", 2), (Walk{"field", "go"}));
+  form["lid"].Visible(true);
+  EXPECT_EQ(Focused(form), "");
+  log.clear();
+  Key("Return");
+  Key("space");
+  EXPECT_TRUE(log.empty()) << log.front();
+  EXPECT_EQ(TabWalk(form, "Tab", 1), (Walk{"hidden"}));
+}
+
+TEST_F(KeysTest, EnterAndSpaceClickButtonsAndLinksAndChooseInTheList) {
+  OpenKeys();
+  struct Case {
+    const char* keys;
+    std::vector<std::string> expected;
+  };
+  // From the link: Enter, Space; on to the button; on to the simple combo's list, where the
+  // arrow keys move the cursor and Enter chooses.
+  for (const Case& c : std::vector<Case>{
+           {"Return", {"click link"}},
+           {"space", {"click link"}},
+           {"Tab Tab Return", {"click go"}},
+           {"space", {"click go"}},
+           {"Tab Tab Tab Down Down Return", {"click rooms three"}},
+           {"Up space", {"click rooms two"}},
+       }) {
+    log.clear();
+    Key(c.keys);
+    PumpUntil([&] { return log.size() >= c.expected.size(); }, milliseconds(1500));
+    EXPECT_EQ(log, c.expected) << c.keys;
+  }
+}
+
+TEST_F(KeysTest, TheContextMenuKeyComesAsARightClickOnTheFocusedControlOrItsFrame) {
+  OpenKeys();
+  struct Case {
+    const char* keys;
+    std::vector<std::string> expected;
+  };
+  // The right button's mouse-up, in the middle of the focused control, in twips: the link is
+  // 60x20 pixels, the button 80x20. The list box answers no mouse-up: its frame gets it, at the
+  // box's middle in the frame. The text field has a menu of its own; F10 alone is no right click.
+  for (const Case& c : std::vector<Case>{
+           {"shift+F10", {"up link 2 0 450 150"}},
+           {"Tab Tab Menu", {"up go 2 0 600 150"}},
+           {"Tab shift+F10", {"up panel 2 0 2550 757"}},
+           {"shift+Tab shift+Tab shift+F10 Escape", {}},
+           {"F10", {}},
+       }) {
+    log.clear();
+    Key(c.keys);
+    PumpUntil([&] { return log.size() >= c.expected.size(); }, milliseconds(1500));
+    Pump(milliseconds(200));  // and nothing more comes
+    EXPECT_EQ(log, c.expected) << c.keys;
+  }
 }
 
 TEST_F(FaceTest, TimersShareOneWakeUpPerDueTimeAndNeverTickEarly) {
@@ -653,6 +933,42 @@ TEST_F(FaceTest, WithoutACloseItemTheWindowRefusesToClose) {
   EXPECT_TRUE(locked.IsLoaded());
   EXPECT_TRUE(gtk_widget_get_mapped(Top(locked)));
   EXPECT_TRUE(keeper.IsLoaded());
+}
+
+TEST_F(FaceTest, AWindowWithoutAMinimizeButtonComesBackWhenMinimisedAnyway) {
+  struct Case {
+    const char* what;
+    bool minButton;
+    bool controlBox;
+    bool stays;  // minimised
+  };
+  for (const Case& c : std::vector<Case>{{"a minimize button", true, true, true},
+                                         {"no minimize button", false, true, false},
+                                         {"no system menu", true, false, false}}) {
+    SCOPED_TRACE(c.what);
+    runtime::FormLayout layout = BaseLayout("minimise", 200, 100);
+    layout.minButton = c.minButton;
+    layout.controlBox = c.controlBox;
+    TestForm& form = Open(layout);
+    unsigned long xid = XidOf(Top(form));
+    // As a window manager that takes no notice of the hints does it.
+    Command({"xdotool", "windowminimize", std::to_string(xid)});
+    auto hidden = [&] { return Has(Xprop(xid, "_NET_WM_STATE"), "_NET_WM_STATE_HIDDEN"); };
+    auto viewable = [&] {
+      return Has(Command({"xwininfo", "-id", std::to_string(xid)}), "IsViewable");
+    };
+    if (c.stays) {
+      EXPECT_TRUE(PumpUntil(hidden, milliseconds(2000)));
+      Pump(milliseconds(500));
+      EXPECT_TRUE(hidden());
+      EXPECT_FALSE(viewable());
+    } else {
+      Pump(milliseconds(500));
+      EXPECT_TRUE(PumpUntil([&] { return viewable() && !hidden(); }, milliseconds(2000)))
+          << Xprop(xid, "_NET_WM_STATE");
+    }
+    form.Hide();
+  }
 }
 
 TEST_F(FaceTest, OnTopShowsAWindowAboveOthersWithoutTakingTheFocus) {

@@ -174,6 +174,103 @@ TEST(InstancesTest, ASecondCopyShowsTheBoxHandsOverToTheFirstAndEnds) {
   EXPECT_EQ(Published().size(), 1U) << "the newcomer's record went with it";
 }
 
+// The windows of the session from the bottom of the stacking order to the top.
+std::vector<unsigned long> Stacking() {
+  std::vector<unsigned long> windows;
+  std::string out = Command({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"});
+  auto hash = out.find('#');
+  if (hash == std::string::npos) return windows;
+  std::istringstream ids(out.substr(hash + 1));
+  for (std::string id; std::getline(ids, id, ',');) {
+    windows.push_back(std::strtoul(id.c_str(), nullptr, 16));
+  }
+  return windows;
+}
+
+unsigned long Topmost() {
+  std::vector<unsigned long> windows = Stacking();
+  return windows.empty() ? 0 : windows.back();
+}
+
+// Waits for the box of a second copy, and for the main window of the copy that went first.
+struct Pair {
+  unsigned long box = 0;
+  unsigned long main = 0;
+};
+Pair AwaitBoxAndMain(Started& first, Started& second) {
+  Pair pair;
+  PumpUntil(
+      [&] {
+        for (unsigned long box : Boxes()) pair.box = box;
+        auto windows = MainWindows();
+        for (Started* copy : {&first, &second}) {
+          if (auto it = windows.find(copy->Pid()); it != windows.end()) pair.main = it->second;
+        }
+        return pair.box != 0 && pair.main != 0;
+      },
+      seconds(25));
+  return pair;
+}
+
+TEST(InstancesTest, ASecondCopysBoxComesAboveTheRunningCopyTakesTheFocusAndStaysOnTop) {
+  Started first(ProgramPath(), {}, kOutput + "/instances-above-first.stderr");
+  const unsigned long main = StartFirst(first);
+  ASSERT_NE(main, 0UL);
+  // The user works in the running copy's window just before the second copy starts.
+  Command({"xdotool", "windowactivate", "--sync", std::to_string(main)});
+  Command({"xdotool", "mousemove", "--window", std::to_string(main), "20", "300", "click", "1"});
+  Pump(milliseconds(200));
+  ASSERT_EQ(ActiveWindow(), main);
+
+  Started second(ProgramPath(), {}, kOutput + "/instances-above-second.stderr");
+  Pair pair = AwaitBoxAndMain(first, second);
+  ASSERT_NE(pair.box, 0UL) << "the second copy showed no box";
+  EXPECT_TRUE(PumpUntil([&] { return ActiveWindow() == pair.box; }, seconds(3)))
+      << "the box has not the focus";
+  EXPECT_EQ(Topmost(), pair.box);
+
+  // The running copy's room picker comes up when its loading ends: under the box, which keeps
+  // the focus.
+  unsigned long picker = 0;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        for (unsigned long window : Windows("velvetden")) {
+          if (Sized(window, 177, 114)) picker = window;
+        }
+        return picker != 0;
+      },
+      seconds(12)))
+      << "the running copy showed no room picker";
+  Pump(milliseconds(500));
+  EXPECT_EQ(Topmost(), pair.box) << "the picker covers the box";
+  EXPECT_EQ(ActiveWindow(), pair.box) << "the picker took the focus";
+
+  // A window of the running copy that the window manager brings forward, as it would a main
+  // window that maps after the box, stays under the box.
+  Command({"xdotool", "windowactivate", "--sync", std::to_string(main)});
+  Pump(milliseconds(300));
+  EXPECT_EQ(Topmost(), pair.box) << "the running copy's window covers the box";
+  BoxAnswerer answerer;
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        answerer.AnswerAll();
+        return EndStatus(second).has_value();
+      },
+      seconds(20)));
+}
+
+TEST(InstancesTest, TwoCopiesStartedAtOnceShowTheBoxOnTop) {
+  Started first(ProgramPath(), {}, kOutput + "/instances-twins-first.stderr");
+  Started second(ProgramPath(), {}, kOutput + "/instances-twins-second.stderr");
+  Pair pair = AwaitBoxAndMain(first, second);
+  ASSERT_NE(pair.box, 0UL) << "neither copy showed a box";
+  ASSERT_NE(pair.main, 0UL) << "neither copy showed its main window";
+  // Whichever came up last, the box lies on top once both are there.
+  Pump(milliseconds(1500));
+  EXPECT_EQ(Topmost(), pair.box);
+  EXPECT_EQ(ActiveWindow(), pair.box) << "the running copy's window took the focus from the box";
+}
+
 TEST(InstancesTest, TenCopiesStartedAtOnceLeaveOneCopyUnderTheTitle) {
   // All from scratch: the copies race for the folder, so exactly one may find none running.
   constexpr int kCopies = 10;
@@ -345,7 +442,7 @@ TEST(InstancesTest, AnotherUserAndGarbageOnTheSocketLeaveTheRunningCopyAlone) {
   ASSERT_TRUE(PumpUntil([&] { return Hidden(main); }, seconds(5)));
   const std::string restore = "restore " + std::to_string(target.mainWindow) + "\n";
 
-  // Another user's copy, told to meet in this user's folder, keeps to itself.
+  // Another user's copy, told to meet in this user's folder, refuses it and keeps to itself.
   const std::string runtime = g_getenv("XDG_RUNTIME_DIR");
   const std::string home = kOutput + "/nobody-home";
   g_mkdir_with_parents(home.c_str(), 0700);
@@ -365,8 +462,7 @@ TEST(InstancesTest, AnotherUserAndGarbageOnTheSocketLeaveTheRunningCopyAlone) {
                    "DBUS_SESSION_BUS_ADDRESS=disabled:"});
     EXPECT_TRUE(PumpUntil(
         [&] {
-          return ReadFile(errors).find("not looking for other running copies") !=
-                     std::string::npos ||
+          return ReadFile(errors).find("velvetden: XDG_RUNTIME_DIR=") != std::string::npos ||
                  !other.Running();
         },
         seconds(20)))

@@ -240,6 +240,15 @@ TEST(RoomPicker, ComesUpOnTopWhenLoadingEndsRefusesToCloseAndTakesTheMainWindowT
 
   RequestClose(picker);
   EXPECT_TRUE(Shows(picker)) << "a close request leaves the picker";
+  // A window manager may minimise it whatever its hints say: it comes back at once.
+  Command({"xdotool", "windowminimize", std::to_string(picker)});
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        return Has(WindowInfo(picker), "IsViewable") &&
+               !Has(Xprop(picker, "_NET_WM_STATE"), "_NET_WM_STATE_HIDDEN");
+      },
+      seconds(3)))
+      << "the minimised picker stays away: " << Xprop(picker, "_NET_WM_STATE");
   EXPECT_TRUE(Sized(program.main, kChatWidth, kChatHeight));
   EXPECT_TRUE(program.started.Running());
 
@@ -262,9 +271,25 @@ TEST(RoomPicker, ComesUpOnTopWhenLoadingEndsRefusesToCloseAndTakesTheMainWindowT
   EXPECT_TRUE(PumpUntil([&] { return !Shows(picker); }, seconds(3))) << "the picker goes away";
   EXPECT_TRUE(PumpUntil([&] { return !aboutButtonShows(); }, seconds(3)))
       << "the splash panel is hidden";
-  auto requests = program.site.Requests();
-  EXPECT_EQ(std::count(requests.begin(), requests.end(), "GET /westside/"), 1);
+  auto westsides = [&] {
+    auto requests = program.site.Requests();
+    return std::count(requests.begin(), requests.end(), "GET /westside/");
+  };
+  EXPECT_EQ(westsides(), 1);
   EXPECT_EQ(OfSize(kChatWidth, kChatHeight), std::vector<unsigned long>{program.main});
+
+  // "Clone" opens a chat window whose loading brings the picker back with "Westside Chat" still
+  // chosen; the click on that entry chooses it again. (Six seconds after the click on Clone a chat
+  // window hides the picker: should it go before the click lands, Clone is clicked again.)
+  bool again = false;
+  for (int attempt = 0; attempt < 3 && !again; ++attempt) {
+    ClickIn(program.main, 896 + 24 + 16 + 48, 16 + 24 + 12);
+    if (!PumpUntil([&] { return Shows(picker); }, seconds(12))) continue;
+    ClickIn(picker, 60, kListBottom - 10);
+    again = PumpUntil([&] { return westsides() == 2; }, seconds(5));
+  }
+  EXPECT_TRUE(again) << "choosing the same room again sends no request";
+  EXPECT_TRUE(PumpUntil([&] { return !Shows(picker); }, seconds(3))) << "the picker goes away";
   EXPECT_TRUE(program.started.Running());
   program.ExpectQuietLog();
 }

@@ -58,6 +58,8 @@ mkdir -p "$work/data" "$work/cache" "$work/config" "$work/runtime"
 chmod 700 "$work/runtime"
 export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
 export XDG_RUNTIME_DIR="$work/runtime"
+# Programs stay off the accessibility bus unless a test takes them onto it: the session bus starts
+# that bus (at-spi2-core) for the first program that asks.
 export NO_AT_BRIDGE=1
 unset WAYLAND_DISPLAY
 

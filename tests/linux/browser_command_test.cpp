@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -272,6 +275,12 @@ TEST_F(FixtureDesktop, BuildsTheCommandTextOfTheDefaultEntry) {
         {"data/evil.desktop", Entry("evil %u")}},
        {},
        std::nullopt},
+      {"id climbing out through dashed parent folders",
+       {{"config/mimeapps.list", Defaults("kde-..-..-evil.desktop")},
+        {"share1/applications/kde/konqueror.desktop", Entry("konqueror %u")},
+        {"share1/evil.desktop", Entry("evil %u")}},
+       {},
+       std::nullopt},
       {"not an application",
        {{"config/mimeapps.list", ff},
         {"data/applications/browser.desktop",
@@ -324,6 +333,78 @@ TEST_F(FixtureDesktop, BuildsTheCommandTextOfTheDefaultEntry) {
               expected)
         << c.name;
   }
+}
+
+// Desktop ids with many dashes against folders that answer to many of their prefixes: every dash
+// may be a folder separator, and a lookup that tried each split anew would double its time with
+// each dash. Each lookup here must end quickly, with the answer the folders give.
+TEST_F(FixtureDesktop, ManyDashesAgainstNestedFoldersAreResolvedQuickly) {
+  constexpr int kDashes = 32;
+  auto repeat = [](const std::string& piece, int times, const std::string& separator) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += (i == 0 ? "" : separator) + piece;
+    return text;
+  };
+  const std::string dashes = repeat("a", kDashes, "-") + "-";  // "a-a-...-a-"
+  struct Case {
+    std::string name;
+    // Folders and symbolic links to make under data/applications, then the defaults' ids.
+    std::function<void(const std::string& apps)> make;
+    std::string ids;
+    std::optional<std::string> command;
+  };
+  const std::vector<Case> cases = {
+      {"one folder under every dashed name, the id not installed",
+       [&](const std::string& apps) {
+         std::filesystem::create_directories(apps);
+         for (int n = 1; n <= kDashes; ++n) {
+           std::filesystem::create_directory_symlink(".", apps + "/" + repeat("a", n, "-"));
+         }
+       },
+       dashes + "gone.desktop;browser.desktop", "fallback-browser %u"},
+      {"real nested folders with a shortcut two levels down at each, the id not installed",
+       [&](const std::string& apps) {
+         const std::string deepest = apps + "/" + repeat("a", kDashes, "/");
+         std::filesystem::create_directories(deepest);
+         for (std::string level = apps; level != deepest + "/a"; level += "/a") {
+           std::filesystem::create_directory_symlink("a/a", level + "/a-a");
+         }
+       },
+       dashes + "gone.desktop;browser.desktop", "fallback-browser %u"},
+      {"real nested folders, the entry at the bottom",
+       [&](const std::string& apps) {
+         const std::string deepest = apps + "/" + repeat("a", kDashes, "/");
+         WriteFile(deepest + "/nested.desktop", Entry("nested-browser %u"));
+         for (std::string level = apps; level != deepest + "/a"; level += "/a") {
+           std::filesystem::create_directory_symlink("a/a", level + "/a-a");
+         }
+       },
+       dashes + "nested.desktop;browser.desktop", "nested-browser %u"},
+  };
+  for (const Case& c : cases) {
+    TempDir caseRoot{"velvet den-"};
+    where.configHome = caseRoot / "config";
+    where.configDirs = {};
+    where.dataHome = caseRoot / "data";
+    where.dataDirs = {caseRoot / "share1"};
+    c.make(caseRoot / "data/applications");
+    WriteFile(caseRoot / "config/mimeapps.list", Defaults(c.ids));
+    WriteFile(caseRoot / "share1/applications/browser.desktop", Entry("fallback-browser %u"));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Command(), c.command) << c.name;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300)) << c.name;
+  }
+}
+
+// However many ids the defaults list, a lookup tries only so many.
+TEST_F(FixtureDesktop, ALongListOfDefaultsIsCutShort) {
+  std::string ids;
+  for (int i = 0; i < 5000; ++i) ids += "missing-" + std::to_string(i) + "-browser.desktop;";
+  Write("config/mimeapps.list", Defaults(ids + "browser.desktop"));
+  Write("data/applications/browser.desktop", Entry("late-browser %u"));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Command(), std::nullopt) << "the id after thousands of missing ones was tried";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
 }
 
 TEST_F(FixtureDesktop, AChangeOfDefaultTakesEffectOnTheNextCall) {

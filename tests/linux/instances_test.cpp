@@ -12,7 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "support.h"
@@ -380,6 +382,100 @@ TEST_F(Instances, HostileInputOnTheSocketLeavesTheCopyUndisturbed) {
   EXPECT_TRUE(ClosedByPeer(idle.back(), std::chrono::seconds(3)));
   for (int fd : idle) close(fd);
   EXPECT_EQ(first.Stop(), 0);
+}
+
+// Floods a socket with requests from child processes, each sending its share on a connection of
+// its own per request, or all of them on one connection. The children are returned running.
+std::vector<pid_t> Flood(const std::string& socketPath, const std::vector<std::string>& requests,
+                         int processes, bool oneConnection) {
+  std::vector<pid_t> children;
+  for (int p = 0; p < processes; ++p) {
+    pid_t child = fork();
+    if (child == 0) {
+      int fd = -1;
+      for (std::size_t i = static_cast<std::size_t>(p); i < requests.size();
+           i += static_cast<std::size_t>(processes)) {
+        if (fd < 0) fd = Connect(socketPath);
+        if (fd < 0) continue;
+        const bool sent = send(fd, requests[i].data(), requests[i].size(), MSG_NOSIGNAL) ==
+                          static_cast<ssize_t>(requests[i].size());
+        if (oneConnection && !sent) break;  // the copy hung up
+        if (!oneConnection) {
+          close(fd);
+          fd = -1;
+        }
+      }
+      _exit(0);
+    }
+    children.push_back(child);
+  }
+  return children;
+}
+
+TEST_F(Instances, AFloodOfRequestsShowsTheWindowOnlyAFewTimes) {
+  struct Case {
+    std::string name;
+    int processes;
+    bool oneConnection;
+  };
+  const std::vector<Case> cases = {
+      {"one process, reconnecting for every request", 1, false},
+      {"one process, every request on one connection", 1, true},
+      {"forty processes, reconnecting for every request", 40, false},
+  };
+  constexpr int kRequests = 10000;
+  for (const Case& c : cases) {
+    TempDir caseRoot;
+    const std::string caseFolder = caseRoot / "copies";
+    Copy first(caseFolder, "VelvetDen");
+    ASSERT_EQ(first.Line(), "prev 0") << c.name;
+    const auto [app, main] = Handles(first.LineStarting("ready"));
+    const std::string m = std::to_string(main);
+    std::vector<std::string> requests;
+    for (int i = 0; i < kRequests; ++i) {
+      requests.push_back(i % 2 == 0 ? "restore " + m + "\n" : "present " + m + " 5\n");
+    }
+
+    const auto start = Clock::now();
+    std::vector<pid_t> flooders =
+        Flood(Sockets(caseFolder).front(), requests, c.processes, c.oneConnection);
+    // The copy's lines are read while the flood goes on, until it has ended and the copy has
+    // been quiet for half a second (or the test has waited long enough).
+    int shown = 0;
+    auto quietSince = Clock::now();
+    while (Clock::now() - start < std::chrono::seconds(20)) {
+      const std::string line = first.Line(std::chrono::milliseconds(50));
+      if (line == "restore" || line.rfind("present ", 0) == 0) {
+        ++shown;
+        quietSince = Clock::now();
+      }
+      flooders.erase(
+          std::remove_if(flooders.begin(), flooders.end(),
+                         [](pid_t child) { return waitpid(child, nullptr, WNOHANG) != 0; }),
+          flooders.end());
+      if (!flooders.empty()) quietSince = Clock::now();
+      if (Clock::now() - quietSince > std::chrono::milliseconds(500)) break;
+    }
+    for (pid_t child : flooders) kill(child, SIGKILL);
+    for (pid_t child : flooders) waitpid(child, nullptr, 0);
+    // What the allowances let through in the time the flood and its aftermath took, at most.
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double ceiling = std::min(
+        c.processes *
+            (linux_platform::kRequestBurst + linux_platform::kRequestsPerSecond * seconds),
+        linux_platform::kAllRequestBurst + linux_platform::kAllRequestsPerSecond * seconds);
+    EXPECT_GE(shown, 1) << c.name;
+    EXPECT_LE(shown, static_cast<int>(std::ceil(ceiling)))
+        << c.name << ": " << shown << " of " << kRequests << " requests in " << seconds << " s";
+
+    // A copy started afterwards still gets through, once the allowance of all has refilled.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    Copy newcomer(caseFolder, "VelvetDen", {"--single"});
+    EXPECT_EQ(newcomer.Line(), "prev 1") << c.name;
+    EXPECT_EQ(first.Line(), "restore") << c.name;
+    EXPECT_EQ(first.Line(), "present 42") << c.name;
+    EXPECT_EQ(first.Stop(), 0) << c.name;
+  }
 }
 
 TEST_F(Instances, ACopyThatTakesNoConnectionsDelaysOthersOnlyBriefly) {

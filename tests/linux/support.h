@@ -55,12 +55,17 @@ inline std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
-// Sets an environment variable for the life of the object, then puts the old value back.
+// Sets an environment variable (or unsets it, given nullopt) for the life of the object, then
+// puts the old value back.
 class ScopedEnv {
  public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
+    if (value) {
+      setenv(name, value->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
   }
   ~ScopedEnv() {
     if (old_.has_value()) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "headless/headless_face.h"
 #include "runtime/runtime.h"
@@ -35,6 +36,14 @@ class User {
   void Type(runtime::Form& form, const std::string& control, const std::string& text);
   // Right-clicks a control and chooses a menu item by caption.
   void ChooseFromPopup(runtime::Form& form, const std::string& control, const std::string& caption);
+
+  // --- the keyboard
+  // The controls that take the focus now, by name, in the order Tab visits them; none while the
+  // window is not shown.
+  std::vector<std::string> TabOrder(runtime::Form& form);
+  // Presses the context-menu key (Shift+F10) with the focus on a control, or on none ("");
+  // a control that cannot have the focus now is refused with std::logic_error.
+  void ContextMenuKey(runtime::Form& form, const std::string& control);
 
   // --- reading windows, by class name and load order; a class with no such window loaded reads
   // as not shown.

@@ -28,6 +28,9 @@ struct XdgLocations {
 // on every call: its program first, then its arguments as the desktop file writes them, field
 // codes (%u, %U, ...) included, the deprecated ones dropped. Entries that only wrap the browser
 // (env, flatpak run) are unwrapped. nullopt when the desktop names no usable default.
+// Bounded, since it runs on the window's thread: it tries at most a few dozen desktop ids, and
+// gives up on an id whose dashes and folders would take more than about a thousand looks at the
+// file system to resolve.
 std::optional<std::vector<std::string>> DefaultBrowser();
 std::optional<std::vector<std::string>> DefaultHandler(const std::string& mimeType,
                                                        const XdgLocations& where);

@@ -29,12 +29,20 @@ struct PublishedWindow {
 inline constexpr std::int32_t kRemoteHandleBit = 0x20000000;
 // Requests on a copy's socket are one line of at most this many bytes, newline included.
 inline constexpr std::size_t kMaxRequestBytes = 512;
+// How often other copies may have this one's window restored or brought forward: each process a
+// few times at once and then a few times a second, and all of them together (they all run as
+// this user) somewhat more. Requests beyond that are dropped; a copy that starts asks twice.
+inline constexpr double kRequestBurst = 4;
+inline constexpr double kRequestsPerSecond = 2;
+inline constexpr double kAllRequestBurst = 20;
+inline constexpr double kAllRequestsPerSecond = 4;
 
 // $WAYLAND_DISPLAY or else $DISPLAY as a file name: "wayland-0", "x11-_0" (the screen number
 // left out), "none" without a display.
 std::string DisplayKey(std::string_view waylandDisplay, std::string_view x11Display);
-// Where the copies of this user and display meet: $XDG_RUNTIME_DIR/velvetden/<display key>, or
-// /tmp/velvetden-<uid>/<display key> when there is no runtime folder.
+// Where the copies of this user and display meet: <runtime folder>/velvetden/<display key>, the
+// runtime folder being $XDG_RUNTIME_DIR when it serves, else the private one in the user's cache
+// (see runtime_folder.h); "" when there is neither.
 std::string DefaultInstanceFolder();
 // Why a folder cannot hold the copies' sockets: not a real folder (a symbolic link, say), not
 // owned by this user, or open to the group or others. nullopt when it can.
@@ -47,9 +55,11 @@ std::uint32_t StartupTimestamp(std::string_view startupId);
 // class, the title and its handles, and a socket on which it takes requests to restore or
 // present its main window. Records are read straight from the folder, so a copy that is busy
 // is still found; a copy whose socket refuses connections has died, and its files are removed.
-// Peers are accepted only when they run as this user. Single-threaded: the socket is served from
-// the GLib main context given at construction, and nothing ever blocks for more than a few
-// hundred milliseconds.
+// Peers are accepted only when they run as this user, and their requests are limited as above: a
+// connection carries one request, and a peer that reconnects draws on the same allowance.
+// Single-threaded: the socket is served from the GLib main context given at construction, a few
+// connections per turn of its loop, and nothing ever blocks for more than a few hundred
+// milliseconds.
 class InstanceRegistry {
  public:
   // Creates the folder (mode 0700) when it is missing and checks it; a folder that fails the
@@ -95,6 +105,7 @@ class InstanceRegistry {
  private:
   struct Record;
   struct Connection;
+  struct RequestLimits;
 
   std::vector<Record> ReadRecords() const;
   std::optional<Record> ReadRecord(const std::string& stem) const;
@@ -106,7 +117,7 @@ class InstanceRegistry {
   bool Listen(const std::string& stem);
   void RemoveLeftovers(const std::vector<Record>& records);
   bool Send(std::int32_t hWnd, const std::string& request);
-  void Deliver(const std::string& line);
+  void Deliver(const std::string& line, long peerPid);
 
   friend struct RegistryGlue;
   void Accept();
@@ -127,6 +138,7 @@ class InstanceRegistry {
   int listenFd_ = -1;
   GSource* listenSource_ = nullptr;
   std::map<int, std::unique_ptr<Connection>> connections_;
+  std::unique_ptr<RequestLimits> limits_;
 };
 
 }  // namespace linux_platform

@@ -55,6 +55,13 @@ class Form {
   // Pops up a menu's items at the mouse pointer and returns once an item's Click has run or the
   // menu was dismissed. Disabled items cannot be chosen.
   void PopupMenu(MenuItem& menu);
+  // The user asked for the context menu from the keyboard (Shift+F10, the Menu key) with the focus
+  // on a control (nullptr: on none). It comes as a right click would: the right button's mouse-up
+  // on the focused control, or, when that one handles no mouse-up, on the nearest container that
+  // does, as the window system hands an unanswered context-menu request on to the parent window.
+  // Past the outermost container lies the client area, where nothing answers it. X and Y are the
+  // middle of the focused control, in the control that gets the mouse-up.
+  void ContextMenuKey(Control* focused);
 
   // Controls of the loaded instance, by name, in layout order.
   Control* Find(std::string_view name) const;

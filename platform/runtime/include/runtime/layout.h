@@ -31,6 +31,9 @@ struct ControlSpec {
   MousePointer pointer = MousePointer::Default;
   std::string picture{};  // resource file name beside the executable
   bool stretch = false;   // picture scaled to the control
+  // What assistive technology calls the control where its caption does not say what it is for
+  // (text boxes, combo boxes, web views, pictures, frames without a caption).
+  std::string accessibleName{};
 };
 
 enum class WindowBorder {

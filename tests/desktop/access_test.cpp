@@ -1,0 +1,307 @@
+// The real program as assistive technology and a keyboard-only user meet it: the accessibility
+// tree read over AT-SPI, and the way from the room picker to a contact and the popup menu with
+// the keyboard alone, against the loopback site and a browser that a fixture desktop names.
+#include <atspi/atspi.h>
+#include <glib/gstdio.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app_support.h"
+#include "desktop_support.h"
+#include "forms/config.h"
+
+namespace {
+
+using namespace desktop_test;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+// --- AT-SPI
+
+std::string Text(gchar* owned) {
+  std::string text = owned != nullptr ? owned : "";
+  g_free(owned);
+  return text;
+}
+
+struct Unref {
+  void operator()(AtspiAccessible* object) const { g_object_unref(object); }
+};
+using Object = std::unique_ptr<AtspiAccessible, Unref>;
+
+bool HasState(AtspiAccessible* object, AtspiStateType state) {
+  AtspiStateSet* states = atspi_accessible_get_state_set(object);
+  bool has = states != nullptr && atspi_state_set_contains(states, state);
+  if (states != nullptr) g_object_unref(states);
+  return has;
+}
+
+// One object of the tree, with what a screen reader says of it.
+struct Node {
+  AtspiAccessible* object;  // owned by the Tree
+  std::string role;
+  std::string name;
+  std::string window;  // the name of the window it lies in
+};
+
+// Every object of the program's windows, depth first; the contents of web pages left out.
+class Tree {
+ public:
+  explicit Tree(AtspiAccessible* app) { Walk(app, ""); }
+  const std::vector<Node>& Nodes() const { return nodes_; }
+  // The first object with a role and name, or nullptr.
+  AtspiAccessible* Find(const std::string& role, const std::string& name) const {
+    for (const Node& node : nodes_) {
+      if (node.role == role && node.name == name) return node.object;
+    }
+    return nullptr;
+  }
+
+ private:
+  void Walk(AtspiAccessible* object, const std::string& window) {
+    int count = atspi_accessible_get_child_count(object, nullptr);
+    for (int i = 0; i < count; ++i) {
+      AtspiAccessible* child = atspi_accessible_get_child_at_index(object, i, nullptr);
+      if (child == nullptr) continue;
+      held_.emplace_back(child);
+      Node node{child, Text(atspi_accessible_get_role_name(child, nullptr)),
+                Text(atspi_accessible_get_name(child, nullptr)), window};
+      nodes_.push_back(node);
+      if (node.role != "document web") Walk(child, window.empty() ? node.name : window);
+    }
+  }
+
+  std::vector<Object> held_;
+  std::vector<Node> nodes_;
+};
+
+// The program's application in the accessibility tree, once it is there.
+Object Application(pid_t pid, milliseconds limit) {
+  Object found;
+  PumpUntil(
+      [&] {
+        AtspiAccessible* desktop = atspi_get_desktop(0);
+        int count = atspi_accessible_get_child_count(desktop, nullptr);
+        for (int i = 0; i < count && !found; ++i) {
+          AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, nullptr);
+          if (app == nullptr) continue;
+          if (static_cast<pid_t>(atspi_accessible_get_process_id(app, nullptr)) == pid) {
+            found.reset(app);
+          } else {
+            g_object_unref(app);
+          }
+        }
+        g_object_unref(desktop);
+        return static_cast<bool>(found);
+      },
+      limit);
+  if (found) atspi_accessible_set_cache_mask(found.get(), ATSPI_CACHE_NONE);  // states as they are
+  return found;
+}
+
+// --- A desktop whose default web browser records how it was started.
+
+class FixtureDesktop {
+ public:
+  FixtureDesktop() {
+    gchar* made = g_dir_make_tmp("velvet-access-XXXXXX", nullptr);
+    root_ = made;
+    g_free(made);
+    Write(root_ + "/config/mimeapps.list",
+          "[Default Applications]\nx-scheme-handler/http=fixture.desktop\n", 0644);
+    Write(root_ + "/share/applications/fixture.desktop",
+          "[Desktop Entry]\nType=Application\nName=Fixture Browser\nExec=" + Browser() + " %u\n",
+          0644);
+    Write(Browser(), "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" >> '" + root_ + "/record'\n", 0755);
+  }
+  ~FixtureDesktop() { Command({"rm", "-rf", root_}); }
+  FixtureDesktop(const FixtureDesktop&) = delete;
+  FixtureDesktop& operator=(const FixtureDesktop&) = delete;
+
+  std::string Browser() const { return root_ + "/bin/browser"; }
+  // What the program's environment points at.
+  std::vector<std::string> Environment() const {
+    return {"XDG_CONFIG_HOME=" + root_ + "/config",
+            "XDG_DATA_DIRS=" + root_ + "/share:/usr/local/share:/usr/share"};
+  }
+  std::vector<std::string> Recorded() const {
+    std::vector<std::string> words;
+    std::istringstream lines(ReadFile(root_ + "/record"));
+    for (std::string line; std::getline(lines, line);) words.push_back(line);
+    return words;
+  }
+
+ private:
+  static void Write(const std::string& path, const std::string& text, int mode) {
+    gchar* folder = g_path_get_dirname(path.c_str());
+    g_mkdir_with_parents(folder, 0755);
+    g_free(folder);
+    ASSERT_TRUE(g_file_set_contents(path.c_str(), text.c_str(), -1, nullptr)) << path;
+    ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
+  }
+  std::string root_;
+};
+
+constexpr int kPickerWidth = 177, kPickerHeight = 114;
+
+unsigned long Picker() {
+  for (unsigned long window : Windows("velvetden")) {
+    if (Sized(window, kPickerWidth, kPickerHeight)) return window;
+  }
+  return 0;
+}
+
+void Keys(const std::string& keys) {
+  std::vector<std::string> argv = {"xdotool", "key", "--delay", "80"};
+  std::istringstream names(keys);
+  for (std::string name; names >> name;) argv.push_back(name);
+  Command(argv);
+  Pump(milliseconds(150));
+}
+
+// The real program with the accessibility bridge on, its room picker up; one for the suite.
+class Access : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // The tests' X session turns the bridge off; the program gets it, this process stays out.
+    g_unsetenv("NO_AT_BRIDGE");
+    atspi_init();
+    site_ = new Site;
+    desktop_ = new FixtureDesktop;
+    program_ =
+        new Started(ProgramPath(), {}, OutputDir() + "/access.stderr", desktop_->Environment());
+    main_ = WaitForChatWindow(seconds(20));
+    PumpUntil([] { return (picker_ = Picker()) != 0; }, seconds(15));
+  }
+  static void TearDownTestSuite() {
+    delete program_;
+    delete desktop_;
+    delete site_;
+  }
+
+  static Site* site_;
+  static FixtureDesktop* desktop_;
+  static Started* program_;
+  static unsigned long main_;
+  static unsigned long picker_;
+};
+
+Site* Access::site_ = nullptr;
+FixtureDesktop* Access::desktop_ = nullptr;
+Started* Access::program_ = nullptr;
+unsigned long Access::main_ = 0;
+unsigned long Access::picker_ = 0;
+
+TEST_F(Access, EveryControlHasANameAndTheSidePanelContactsAndRoomsAreFoundByIt) {
+  ASSERT_NE(main_, 0UL) << "no chat window";
+  ASSERT_NE(picker_, 0UL) << "no room picker";
+  Object app = Application(program_->Pid(), seconds(20));
+  ASSERT_TRUE(app) << "the program is not in the accessibility tree";
+  Tree tree(app.get());
+
+  struct Case {
+    const char* role;
+    const char* name;
+    bool focusable;  // now, while the splash covers the side panel and the picker is up
+  };
+  const std::vector<Case> cases = {
+      {"push button", "About", true},
+      {"push button", "Clone", false},
+      {"push button", "Internet Properties", false},
+      {"push button", "Radio Den Live!", false},
+      {"link", "Marlow", false},
+      {"link", "BramblePop", false},
+      {"link", "Wick", false},
+      {"link", "Ona", false},
+      {"link", "Quill/Tarn-Vo", false},
+      {"link", "XJ", false},
+      {"link", "Go Now!", false},
+      {"combo box", "KX7 fan site", false},
+      {"text", "Chat address", false},
+      {"text", "Screen resolution", false},
+      {"text", "Chat address check", false},
+      {"progress bar", "Loading progress", false},
+      {"panel", "Side panel", false},
+      {"text", "Room", true},
+      {"table", "Room list", true},
+      {"table cell", "Velvet Den", true},
+      {"table cell", "Dual Login", true},
+      {"table cell", "Gameroom", true},
+      {"table cell", "Westside Chat", true},
+  };
+  for (const Case& c : cases) {
+    AtspiAccessible* object = tree.Find(c.role, c.name);
+    ASSERT_NE(object, nullptr) << "no " << c.role << " \"" << c.name << "\"";
+    EXPECT_EQ(HasState(object, ATSPI_STATE_FOCUSABLE), c.focusable) << c.name;
+  }
+  // The web views, by the names of what they show.
+  for (const char* view : {"Chat", "Donation page"}) {
+    EXPECT_TRUE(std::any_of(tree.Nodes().begin(), tree.Nodes().end(), [&](const Node& node) {
+      return node.name == view;
+    })) << view;
+  }
+
+  // Whatever a user meets has a name; only the boxes that place the widgets, the views' inner
+  // parts (a page is named by its title), the list's hidden header, the scroll bars and the
+  // chooser's menu go without.
+  const std::vector<std::string> unnamed = {"filler",     "scroll pane", "table column header",
+                                            "scroll bar", "menu",        "document web"};
+  for (const Node& node : tree.Nodes()) {
+    if (std::find(unnamed.begin(), unnamed.end(), node.role) != unnamed.end()) continue;
+    EXPECT_FALSE(node.name.empty()) << "a " << node.role << " without a name in " << node.window;
+  }
+}
+
+TEST_F(Access, TheKeyboardAloneChoosesARoomReachesAContactAndOpensThePopup) {
+  ASSERT_NE(picker_, 0UL) << "no room picker";
+  Object app = Application(program_->Pid(), seconds(20));
+  ASSERT_TRUE(app);
+  // The picker comes up with the focus, in its edit field: Tab to the list, the cursor down to
+  // the last entry, Enter.
+  ASSERT_TRUE(PumpUntil([] { return ActiveWindow() == picker_; }, seconds(5)))
+      << "the picker has not the focus";
+  Keys("Tab Down Down Down Return");
+  EXPECT_TRUE(site_->WaitFor("GET /westside/", seconds(10))) << "no room was chosen";
+  ASSERT_TRUE(PumpUntil([] { return Picker() == 0 && ActiveWindow() == main_; }, seconds(5)))
+      << "the main window has not the focus";
+
+  // Tab on, through the chat view and the donation page, to the first contact.
+  Tree tree(app.get());
+  AtspiAccessible* marlow = tree.Find("link", "Marlow");
+  ASSERT_NE(marlow, nullptr);
+  int tabs = 0;
+  while (!HasState(marlow, ATSPI_STATE_FOCUSED) && tabs < 40) {
+    Keys("Tab");
+    ++tabs;
+  }
+  ASSERT_TRUE(HasState(marlow, ATSPI_STATE_FOCUSED)) << "Tab never reached the contact";
+  Keys("Return");
+  EXPECT_TRUE(PumpUntil([] { return desktop_->Recorded().size() >= 2; }, seconds(5)));
+  EXPECT_EQ(desktop_->Recorded(),
+            (std::vector<std::string>{desktop_->Browser(), velvetden::contacts::kSenior1}));
+
+  // Shift+F10 on the contact: the popup menu of its frame, whose items the arrow keys reach.
+  Keys("shift+F10");
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        Tree now(app.get());
+        return std::any_of(now.Nodes().begin(), now.Nodes().end(), [](const Node& node) {
+          return node.role == "menu item" && node.name == "Gameroom" &&
+                 HasState(node.object, ATSPI_STATE_SHOWING);
+        });
+      },
+      seconds(5)))
+      << "no popup menu";
+  // VelvetDen, then Gameroom: the greyed Dual Login is passed over.
+  Keys("Down Down Return");
+  EXPECT_TRUE(site_->WaitFor("GET /gameroom/", seconds(10))) << "the menu's choice did not act";
+  EXPECT_TRUE(program_->Running());
+}
+
+}  // namespace
