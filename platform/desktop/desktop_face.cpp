@@ -98,7 +98,9 @@ void ArmTimers(GSource* source, std::optional<runtime::TimePoint> due) {
   // The steady clock and GLib's monotonic time are the same clock; rounding up never wakes
   // before the due time.
   auto micros = std::chrono::ceil<std::chrono::microseconds>(due->time_since_epoch()).count();
-  g_source_set_ready_time(source, std::max<gint64>(micros, 0));
+  gint64 ready = std::max<gint64>(micros, 0);
+  // Every change of the ready time wakes the main context through its event descriptor.
+  if (g_source_get_ready_time(source) != ready) g_source_set_ready_time(source, ready);
 }
 
 gboolean DispatchTimers(GSource* source, GSourceFunc, gpointer) {

@@ -79,10 +79,12 @@ std::string ViewRecovery::Location() const {
   if (stopped_) return lastAddress_;
   if (!recovering_.empty()) return recovering_;
   const gchar* uri = webkit_web_view_get_uri(view_);
+  if (uri != nullptr && *uri != '\0') return uri;
+  // A load the client asked for, before the engine reports it (a web process still starting).
+  if (!pending_.empty()) return pending_;
   // The engine forgets the address of a view whose web process ended: the view still stands
   // for what it showed.
-  if (uri == nullptr || *uri == '\0') return lastAddress_;
-  return uri;
+  return lastAddress_;
 }
 
 void ViewRecovery::Navigate(const std::string& uri) {

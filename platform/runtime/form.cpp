@@ -151,7 +151,7 @@ void Form::Visible(bool value) {
   }
 }
 
-std::string Form::Caption() {
+const std::string& Form::Caption() {
   Load();
   runtime_.Touched(this, Property::Caption);
   return caption_;

@@ -48,7 +48,7 @@ class Form {
   // Properties; using them on an instance that is not loaded loads it first.
   bool Visible();
   void Visible(bool value);
-  std::string Caption();
+  const std::string& Caption();
   void Caption(const std::string& value);
   std::int32_t hWnd();
 
