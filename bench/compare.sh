@@ -32,4 +32,4 @@ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELVET
   -DVELVETDEN_SANITIZE=OFF -DVELVETDEN_WERROR=ON -DVELVETDEN_TESTS=OFF \
   -DVELVETDEN_SITE_BASE="$site" >/dev/null
 cmake --build "$build" --target compare_bench
-exec "$here/tests/desktop/xsession.sh" "$build/compare_bench" --out "$build/compare.md" "$@"
+exec "$here/tests/desktop/xsession.sh" "$build/bench/compare_bench" --out "$build/compare.md" "$@"

@@ -571,7 +571,7 @@ int Run(const Options& options) {
   reaction.away = velvetden::SiteBase() + "/elsewhere.html";
   g_signal_connect(face.InnerWidget(okay), "changed", G_CALLBACK(OnOkayChanged), &reaction);
   g_signal_connect(view, "notify::uri", G_CALLBACK(OnUri), &reaction);
-  g_timeout_add(20, AnswerBoxes, nullptr);
+  guint answer = g_timeout_add(20, AnswerBoxes, nullptr);
   std::vector<double> reactions;  // milliseconds
   inGuardTest = true;
   for (int i = 0; i < options.reactions; ++i) {
@@ -626,8 +626,9 @@ int Run(const Options& options) {
     return 1;
   }
   // The second window's loading sequence brings the room picker up, and Timer12 takes it down
-  // six seconds after the click.
+  // six seconds after the click. Then nothing of the benchmark's own stays in the loop.
   Idle(std::chrono::seconds(std::max(options.settle, 7)));
+  g_source_remove(answer);
   std::uint64_t wakeupsBefore2 = face.TimerWakeups();
   long long switchesBefore2 = MainThreadSwitches();
   runtime::TickLag lagBefore2 = runtime.Lag();
