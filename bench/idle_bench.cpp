@@ -497,7 +497,7 @@ void PrintStacks() {
 int Run(const Options& options) {
   onMainThread = true;
   // Where the start goes: opening the display, then the start routine, whose main window's
-  // Form_Load creates the web views, sends them to their first pages and shows the window.
+  // Form_Load shows the window; the web views follow once it is on the screen.
   gint64 begun = g_get_monotonic_time();
   desktop::DesktopFace face;
   gint64 faceReady = g_get_monotonic_time();
@@ -512,7 +512,6 @@ int Run(const Options& options) {
   auto& chat = browser.Get<runtime::WebBrowser>("chat");
   auto& okay = browser.Get<runtime::TextBox>("okay");
   auto& loading = browser.Get<runtime::Label>("Label12");
-  auto* view = WEBKIT_WEB_VIEW(face.InnerWidget(chat));
   const std::string home = velvetden::site::Home();
   const std::string room = velvetden::site::Westside();
 
@@ -520,6 +519,8 @@ int Run(const Options& options) {
     std::fprintf(stderr, "idle_bench: the loading sequence did not end\n");
     return 1;
   }
+  // The views are made once the window is on the screen: long since, by now.
+  auto* view = WEBKIT_WEB_VIEW(face.InnerWidget(chat));
   if (!RunUntil([&] { return !runtime.Loaded("rooms").empty(); }, std::chrono::seconds(5))) {
     std::fprintf(stderr, "idle_bench: no room picker\n");
     return 1;
