@@ -2,6 +2,8 @@
 // navigation guard and popup menu.
 #include "browser/browser.h"
 
+#include <algorithm>
+
 #include "forms/config.h"
 #include "runtime/convert.h"
 #include "rooms/rooms.h"
@@ -103,7 +105,13 @@ void Browser::Timer8_Timer() {
 // --- Title marquee: this window's text turns, the main window's caption shows it.
 
 void Browser::Timer1_Timer() {
-  marquee = runtime::Right(marquee, 1) + runtime::Left(marquee, marqueeLen);
+  if (static_cast<std::size_t>(marqueeLen) + 1 == marquee.size()) {
+    // Right(marquee, 1) + Left(marquee, marqueeLen) is the text turned one character to the
+    // right: turned in place, the tick allocates nothing.
+    std::rotate(marquee.rbegin(), marquee.rbegin() + 1, marquee.rend());
+  } else {
+    marquee = runtime::Right(marquee, 1) + runtime::Left(marquee, marqueeLen);
+  }
   Main(runtime()).Caption(marquee);
 }
 

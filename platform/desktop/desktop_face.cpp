@@ -74,15 +74,8 @@ std::vector<pid_t> Descendants() {
 
 namespace {
 
-// The runtime's timers share one GLib source whose ready time is the earliest due time, but no
-// sooner than the spacing after the last wake-up: a 1 ms timer then ticks once per spacing,
-// together with whatever else is due, instead of a thousand times a second. An address change
-// of a web view asks for the next wake-up without the spacing, so the timers that watch a view's
-// address see every address it reports within a millisecond or two.
+// The runtime's timers share one GLib source whose ready time is the runtime's next wake-up.
 struct Timing {
-  std::chrono::microseconds spacing{0};
-  std::optional<runtime::TimePoint> lastWake;
-  bool prompt = false;  // the next wake-up comes at the due time, spacing or not
   // While a wake-up runs its ticks: the time they run at. Timers re-armed by a tick count their
   // interval from it, so that the ticks of timers with equal intervals keep falling into the same
   // wake-up and a tick's own running time does not stretch its timer's period.
@@ -102,13 +95,12 @@ void ArmTimers(GSource* source, std::optional<runtime::TimePoint> due) {
     g_source_set_ready_time(source, -1);
     return;
   }
-  Timing& timing = TimingOf(source);
-  runtime::TimePoint ready = *due;
-  if (!timing.prompt && timing.lastWake) ready = std::max(ready, *timing.lastWake + timing.spacing);
   // The steady clock and GLib's monotonic time are the same clock; rounding up never wakes
   // before the due time.
-  auto micros = std::chrono::ceil<std::chrono::microseconds>(ready.time_since_epoch()).count();
-  g_source_set_ready_time(source, std::max<gint64>(micros, 0));
+  auto micros = std::chrono::ceil<std::chrono::microseconds>(due->time_since_epoch()).count();
+  gint64 ready = std::max<gint64>(micros, 0);
+  // Every change of the ready time wakes the main context through its event descriptor.
+  if (g_source_get_ready_time(source) != ready) g_source_set_ready_time(source, ready);
 }
 
 gboolean DispatchTimers(GSource* source, GSourceFunc, gpointer) {
@@ -118,10 +110,7 @@ gboolean DispatchTimers(GSource* source, GSourceFunc, gpointer) {
     g_source_set_ready_time(source, -1);
     ++state->wakeups;
     if (state->runtime == nullptr) return G_SOURCE_CONTINUE;
-    runtime::TimePoint now = runtime::SteadyClock::now();
-    timing.prompt = false;
-    timing.lastWake = now;
-    timing.tickTime = now;
+    timing.tickTime = runtime::SteadyClock::now();
     std::optional<runtime::TimePoint> next = state->runtime->RunDueTicks();
     // A tick that opened a message box ran wake-ups of its own meanwhile: whichever wake-up ends
     // first lets the clock run on again.
@@ -232,8 +221,7 @@ gboolean OnEndSignal(gpointer data) {
 
 }  // namespace
 
-DesktopFace::DesktopFace(std::chrono::milliseconds timerSpacing)
-    : DesktopFace(Options{.timerSpacing = timerSpacing}) {}
+DesktopFace::DesktopFace() : DesktopFace(Options{}) {}
 
 DesktopFace::DesktopFace(Options options) {
   // The web engine's sandbox needs a runtime folder it can make its sockets in, and GLib reads
@@ -271,22 +259,15 @@ DesktopFace::DesktopFace(Options options) {
   };
   GSource* source = g_source_new(&timerFuncs, sizeof(TimerSource));
   reinterpret_cast<TimerSource*>(source)->state = state_.get();
-  Timing* timing = new (&reinterpret_cast<TimerSource*>(source)->timing) Timing;
-  timing->spacing = std::max(options.timerSpacing, std::chrono::milliseconds(0));
+  new (&reinterpret_cast<TimerSource*>(source)->timing) Timing;
   // A handler may open a message box: other timers go on ticking in its loop.
   g_source_set_can_recurse(source, TRUE);
   g_source_set_priority(source, G_PRIORITY_DEFAULT);
   g_source_attach(source, nullptr);
   state_->timers = source;
-  state_->web.onAddressChanged = [state, timing] {
-    if (state->runtime == nullptr || state->timers == nullptr) return;
-    timing->prompt = true;
-    ArmTimers(state->timers, state->runtime->NextDue());
-  };
 }
 
 DesktopFace::~DesktopFace() {
-  state_->web.onAddressChanged = nullptr;
   if (state_->timers != nullptr) {
     g_source_destroy(state_->timers);
     g_source_unref(state_->timers);

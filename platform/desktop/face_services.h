@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "pictures.h"
 #include "web_engine.h"
 #include "runtime/runtime.h"
 
@@ -24,6 +25,7 @@ struct FaceServices {
   runtime::Runtime* runtime = nullptr;
   std::string appPath;
   WebEngine web;
+  PictureCache pictures;
   std::vector<DesktopWindow*> windows;  // live windows, in the order they were created
   // The time of the user's action that started the program, from the desktop's startup
   // notification id; 0 when it handed over none.

@@ -90,39 +90,15 @@ class LabelSlot final : public Slot {
 class ImageSlot final : public Slot {
  public:
   ImageSlot(DesktopWindow& window, runtime::Control& control) : Slot(window, control) {
-    GdkPixbuf* picture = LoadPicture(window.Face().appPath);
+    GdkPixbuf* picture = nullptr;
+    if (!Row().picture.empty() && Rect().width > 0 && Rect().height > 0) {
+      // A picture exactly the control's size, so that the image widget shows it as it stands.
+      picture = window.Face().pictures.Get(window.Face().appPath + "/" + Row().picture,
+                                           Rect().width, Rect().height, Row().stretch);
+    }
     GtkWidget* image = picture != nullptr ? gtk_image_new_from_pixbuf(picture) : gtk_image_new();
-    if (picture != nullptr) g_object_unref(picture);
     SetWidgets(image, image);
     ActAsLink();
-  }
-
- private:
-  // A picture exactly the control's size, so that the image widget shows it as it stands.
-  GdkPixbuf* LoadPicture(const std::string& folder) const {
-    if (Row().picture.empty() || Rect().width <= 0 || Rect().height <= 0) return nullptr;
-    std::string path = folder + "/" + Row().picture;
-    GError* error = nullptr;
-    GdkPixbuf* source = gdk_pixbuf_new_from_file(path.c_str(), &error);
-    if (source == nullptr) {
-      std::fprintf(stderr, "velvetden: picture %s not shown: %s\n", path.c_str(), error->message);
-      g_error_free(error);
-      return nullptr;
-    }
-    GdkPixbuf* result = nullptr;
-    if (Row().stretch) {
-      result = gdk_pixbuf_scale_simple(source, Rect().width, Rect().height, GDK_INTERP_BILINEAR);
-    } else {
-      result = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, Rect().width, Rect().height);
-      if (result != nullptr) {
-        gdk_pixbuf_fill(result, 0);
-        int w = std::min(Rect().width, gdk_pixbuf_get_width(source));
-        int h = std::min(Rect().height, gdk_pixbuf_get_height(source));
-        gdk_pixbuf_scale(source, result, 0, 0, w, h, 0, 0, 1.0, 1.0, GDK_INTERP_NEAREST);
-      }
-    }
-    g_object_unref(source);
-    return result;
   }
 };
 

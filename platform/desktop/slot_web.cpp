@@ -3,9 +3,11 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
+#include "canvas.h"
 #include "face_services.h"
 #include "script_dialogs.h"
 #include "web_recovery.h"
@@ -16,37 +18,79 @@ namespace desktop {
 
 namespace {
 
+// The view itself is made once the engine opens (after the first window is on the screen): until
+// then an empty stand-in holds its place, and what the model asks of it waits.
 class WebSlot final : public Slot {
  public:
   WebSlot(DesktopWindow& window, runtime::Control& control) : Slot(window, control) {
-    GtkWidget* view = window.Face().web.NewView();
-    Boxed(view);
-    recovery_ = std::make_unique<ViewRecovery>(WEBKIT_WEB_VIEW(view), Row().name);
-    dialogs_ = std::make_unique<ScriptDialogs>(WEBKIT_WEB_VIEW(view), Row().name,
-                                               [this] { return recovery_->NavigationPending(); });
-    recovery_->beforeNavigate = [this] { dialogs_->Dismiss(); };
+    Boxed(gtk_event_box_new());
+    waiting_ = window.Face().web.RunWhenOpen([this] {
+      waiting_ = 0;
+      MakeView();
+    });
   }
 
   void Navigate(const std::string& address) {
     if (WidgetsGone()) return;
+    if (!recovery_) {
+      // The view reports the address at once, as it does once it loads.
+      waitingAddress_ = runtime::ToEngineAddress(address);
+      RefreshLocation();
+      return;
+    }
     recovery_->Navigate(runtime::ToEngineAddress(address));
   }
 
   // At once, from what the view last reported: the guard asks every few milliseconds.
-  std::string LocationURL() const {
-    if (WidgetsGone()) return "";
-    return recovery_->Location();
-  }
+  const std::string& LocationURL() const { return location_; }
 
  protected:
   void WidgetsGoing() override {
-    dialogs_->Stop();
-    recovery_->Stop();
+    window().Face().web.Forget(waiting_);
+    waiting_ = 0;
+    if (dialogs_) dialogs_->Stop();
+    if (recovery_) recovery_->Stop();
   }
 
  private:
+  void MakeView() {
+    if (WidgetsGone()) return;
+    GtkWidget* view = window().Face().web.NewView(Row().name);
+    gtk_widget_destroy(Inner());  // the stand-in
+    CanvasPut(Outer(), view, {0, 0, Rect().width, Rect().height}, false);
+    gtk_widget_show(view);
+    SetWidgets(Outer(), view);
+    recovery_ = std::make_unique<ViewRecovery>(WEBKIT_WEB_VIEW(view), Row().name);
+    dialogs_ = std::make_unique<ScriptDialogs>(WEBKIT_WEB_VIEW(view), Row().name,
+                                               [this] { return recovery_->NavigationPending(); });
+    recovery_->beforeNavigate = [this] { dialogs_->Dismiss(); };
+    recovery_->onLocationChanged = [this] { RefreshLocation(); };
+    if (!waitingAddress_.empty()) {
+      std::string uri = std::move(waitingAddress_);
+      waitingAddress_.clear();
+      recovery_->Navigate(uri);
+    }
+    RefreshLocation();
+  }
+
+  // Every change of the address (a load asked for, a server redirect, a committed script
+  // navigation, a same-document change, a recovery) wakes the timers that read it.
+  void RefreshLocation() {
+    if (WidgetsGone()) return;
+    std::string now = recovery_ ? recovery_->Location() : waitingAddress_;
+    if (now == location_) return;
+    location_ = std::move(now);
+    if (runtime::Control* control = Model()) {
+      window().Face().Runtime().ExternalChange(control, runtime::Property::Location);
+    }
+  }
+
   std::unique_ptr<ViewRecovery> recovery_;
   std::unique_ptr<ScriptDialogs> dialogs_;
+  std::string location_;  // what the view reports, kept when its widgets are gone
+  // Until the view is made: the load asked for, and the slot's place in the engine's queue.
+  std::string waitingAddress_;
+  std::uint64_t waiting_ = 0;
 };
 
 class WebPeer final : public runtime::WebViewPeer {
@@ -55,7 +99,7 @@ class WebPeer final : public runtime::WebViewPeer {
   ~WebPeer() override { slot_.Detach(); }
   void Changed(runtime::Property what) override { slot_.Changed(what); }
   void Navigate(const std::string& address) override { slot_.Navigate(address); }
-  std::string LocationURL() override { return slot_.LocationURL(); }
+  const std::string& LocationURL() override { return slot_.LocationURL(); }
 
  private:
   WebSlot& slot_;

@@ -46,24 +46,11 @@ std::string WebEngine::CacheFolder() {
 
 WebKitWebContext* WebEngine::Context() {
   if (context_ != nullptr) return context_;
-  std::string data = DataFolder();
-  std::string cache = CacheFolder();
-  for (const std::string& folder : {data, cache}) {
-    if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
-      std::fprintf(stderr, "velvetden: cannot create %s; site data will not be kept\n",
-                   folder.c_str());
-    }
-  }
-  dataManager_ = webkit_website_data_manager_new("base-data-directory", data.c_str(),
-                                                 "base-cache-directory", cache.c_str(), nullptr);
+  dataManager_ = webkit_website_data_manager_new("base-data-directory", DataFolder().c_str(),
+                                                 "base-cache-directory", CacheFolder().c_str(),
+                                                 nullptr);
   context_ = webkit_web_context_new_with_website_data_manager(dataManager_);
-  gchar* cookies = g_build_filename(data.c_str(), "cookies.sqlite", nullptr);
-  webkit_cookie_manager_set_persistent_storage(
-      webkit_website_data_manager_get_cookie_manager(dataManager_), cookies,
-      WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-  g_free(cookies);
   policy_.AttachContext(context_);
-
   gchar* bwrap = g_find_program_in_path("bwrap");
   sandboxed_ = bwrap != nullptr;
   g_free(bwrap);
@@ -80,26 +67,103 @@ WebKitWebContext* WebEngine::Context() {
   return context_;
 }
 
-GtkWidget* WebEngine::NewView() {
-  GtkWidget* view = webkit_web_view_new_with_context(Context());
+void WebEngine::Open() {
+  if (open_ || shutDown_) return;
+  open_ = true;
+  Context();
+  std::string data = DataFolder();
+  for (const std::string& folder : {data, CacheFolder()}) {
+    if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
+      std::fprintf(stderr, "velvetden: cannot create %s; site data will not be kept\n",
+                   folder.c_str());
+    }
+  }
+  gchar* cookies = g_build_filename(data.c_str(), "cookies.sqlite", nullptr);
+  webkit_cookie_manager_set_persistent_storage(
+      webkit_website_data_manager_get_cookie_manager(dataManager_), cookies,
+      WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  g_free(cookies);
+  // Views and their loads, in the order they were asked for; one may ask for a further one.
+  while (!waiting_.empty()) {
+    auto first = waiting_.begin();
+    std::function<void()> load = std::move(first->second);
+    waiting_.erase(first);
+    load();
+  }
+}
+
+std::uint64_t WebEngine::RunWhenOpen(std::function<void()> load) {
+  if (open_) {
+    load();
+    return 0;
+  }
+  std::uint64_t token = nextWaiting_++;
+  waiting_.emplace(token, std::move(load));
+  return token;
+}
+
+void WebEngine::Forget(std::uint64_t waiting) { waiting_.erase(waiting); }
+
+void WebEngine::OpenAfterFirstFrame(GtkWidget* toplevel) {
+  if (open_ || openScheduled_) return;
+  openScheduled_ = true;
+  auto open = +[](gpointer self) -> gboolean {
+    Guarded("opening the web engine", [&] { static_cast<WebEngine*>(self)->Open(); });
+    return G_SOURCE_REMOVE;
+  };
+  // After the frame: once the window's first drawing is done, at the next idle moment.
+  g_signal_connect_data(
+      toplevel, "draw", G_CALLBACK(+[](GtkWidget* widget, cairo_t*, gpointer self) -> gboolean {
+        g_signal_handlers_disconnect_matched(widget, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
+                                             self);
+        g_idle_add_full(G_PRIORITY_DEFAULT_IDLE,
+                        +[](gpointer engine) -> gboolean {
+                          Guarded("opening the web engine",
+                                  [&] { static_cast<WebEngine*>(engine)->Open(); });
+                          return G_SOURCE_REMOVE;
+                        },
+                        self, nullptr);
+        return FALSE;
+      }),
+      this, nullptr, G_CONNECT_AFTER);
+  // A window that is never drawn (no compositor, say) does not keep the pages away for long.
+  g_timeout_add(1500, open, this);
+}
+
+GtkWidget* WebEngine::NewView(const std::string& family) {
+  // A view starts processes: only once the engine is open.
+  Open();
+  std::vector<WebKitWebView*>& relatives = families_[family];
+  GtkWidget* view = nullptr;
+  if (relatives.empty()) {
+    view = webkit_web_view_new_with_context(Context());
+  } else {
+    view = webkit_web_view_new_with_related_view(relatives.front());
+  }
+  relatives.push_back(WEBKIT_WEB_VIEW(view));
+  g_object_weak_ref(G_OBJECT(view), OnViewGone, this);
   // Composited drawing places a view's pixels wrongly when the view lies at an offset in a
   // clipping container, as the layouts' views do: every view draws through cairo.
   webkit_settings_set_hardware_acceleration_policy(
       webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
       WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  g_signal_connect_data(view, "notify::uri", G_CALLBACK(OnUri), this, nullptr, GConnectFlags{});
   policy_.AttachView(WEBKIT_WEB_VIEW(view));
   return view;
 }
 
-void WebEngine::OnUri(GObject*, GParamSpec*, gpointer self) {
-  Guarded("a web view's address change", [&] {
-    auto* engine = static_cast<WebEngine*>(self);
-    if (engine->onAddressChanged) engine->onAddressChanged();
-  });
+void WebEngine::OnViewGone(gpointer self, GObject* view) {
+  for (auto& [family, views] : static_cast<WebEngine*>(self)->families_) {
+    std::erase(views, reinterpret_cast<WebKitWebView*>(view));
+  }
 }
 
 void WebEngine::Shutdown() {
+  shutDown_ = true;
+  for (auto& [family, views] : families_) {
+    for (WebKitWebView* view : views) g_object_weak_unref(G_OBJECT(view), OnViewGone, this);
+  }
+  families_.clear();
+  waiting_.clear();
   if (context_ != nullptr) {
     g_object_unref(context_);
     context_ = nullptr;

@@ -5,8 +5,11 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "web_policy.h"
 
@@ -23,12 +26,24 @@ class WebEngine {
 
   // Created on first use.
   WebKitWebContext* Context();
-  // A new view on the shared context, not yet shown. Every change of its address ("notify::uri":
-  // a load asked for, a server redirect, a committed script navigation, a same-document change)
-  // is reported to onAddressChanged.
-  GtkWidget* NewView();
-  std::function<void()> onAddressChanged;
+  // A new view on the shared context, not yet shown; it opens the engine. The views of one family (the same control
+  // in every window: all chat views, all donation views) share one web process, so a further
+  // window costs no processes; views of different families never share one, so the chat pages
+  // cannot reach the program's own local page even through their process.
+  GtkWidget* NewView(const std::string& family);
   bool Sandboxed() const { return sandboxed_; }
+
+  // The engine opens (makes its data folders, takes its cookie file, lets views be made, which
+  // starts its processes) once the first window is on the screen, so that nothing holds the
+  // splash back. Until then views and their loads wait: RunWhenOpen runs one at once when the
+  // engine is open, else when it opens; the number it returns takes it back.
+  bool IsOpen() const { return open_; }
+  void Open();
+  std::uint64_t RunWhenOpen(std::function<void()> load);
+  void Forget(std::uint64_t waiting);
+  // Opens the engine once a toplevel has drawn its first frame (or a little later, whatever
+  // happens).
+  void OpenAfterFirstFrame(GtkWidget* toplevel);
   // Lets go of the context, so the engine ends its network process.
   void Shutdown();
 
@@ -42,8 +57,14 @@ class WebEngine {
   WebKitWebsiteDataManager* dataManager_ = nullptr;
   WebKitWebContext* context_ = nullptr;
   bool sandboxed_ = false;
+  bool open_ = false;
+  bool openScheduled_ = false;
+  bool shutDown_ = false;
+  std::map<std::uint64_t, std::function<void()>> waiting_;
+  std::uint64_t nextWaiting_ = 1;
+  std::map<std::string, std::vector<WebKitWebView*>> families_;  // live views, weakly held
 
-  static void OnUri(GObject* view, GParamSpec* property, gpointer self);
+  static void OnViewGone(gpointer self, GObject* view);
 };
 
 }  // namespace desktop

@@ -79,10 +79,12 @@ std::string ViewRecovery::Location() const {
   if (stopped_) return lastAddress_;
   if (!recovering_.empty()) return recovering_;
   const gchar* uri = webkit_web_view_get_uri(view_);
+  if (uri != nullptr && *uri != '\0') return uri;
+  // A load the client asked for, before the engine reports it (a web process still starting).
+  if (!pending_.empty()) return pending_;
   // The engine forgets the address of a view whose web process ended: the view still stands
   // for what it showed.
-  if (uri == nullptr || *uri == '\0') return lastAddress_;
-  return uri;
+  return lastAddress_;
 }
 
 void ViewRecovery::Navigate(const std::string& uri) {
@@ -94,6 +96,7 @@ void ViewRecovery::Navigate(const std::string& uri) {
   endsInARow_ = 0;
   WebPolicy::SetClientAddress(view_, uri);
   Load(uri);
+  LocationMayHaveChanged();
 }
 
 void ViewRecovery::Load(const std::string& uri) {
@@ -147,6 +150,7 @@ void ViewRecovery::OnUri(GObject*, GParamSpec*, gpointer data) {
     auto* self = static_cast<ViewRecovery*>(data);
     const gchar* uri = webkit_web_view_get_uri(self->view_);
     if (uri != nullptr && *uri != '\0') self->lastAddress_ = uri;
+    self->LocationMayHaveChanged();
   });
 }
 
@@ -169,6 +173,7 @@ void ViewRecovery::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer
       case WEBKIT_LOAD_REDIRECTED:
         break;
     }
+    self->LocationMayHaveChanged();
   });
 }
 
@@ -188,6 +193,7 @@ gboolean ViewRecovery::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, const gchar
                  address.c_str(), error->message);
     self->ShowOwnPage(LoadErrorPage(address, error->message, VisiblePart(GTK_WIDGET(self->view_))),
                       address);
+    self->LocationMayHaveChanged();
     return TRUE;
   });
 }
@@ -214,11 +220,13 @@ void ViewRecovery::OnTerminated(WebKitWebView*, WebKitWebProcessTerminationReaso
                    self->name_.c_str());
       self->recovering_.clear();
       self->ShowOwnPage(NotShownPage(address, VisiblePart(GTK_WIDGET(self->view_))), address);
+      self->LocationMayHaveChanged();
       return;
     }
     self->recovering_ = address;
     self->reloadDue_ =
         g_timeout_add(self->endsInARow_ == 1 ? kFirstReloadMs : kSecondReloadMs, OnReloadDue, self);
+    self->LocationMayHaveChanged();
   });
 }
 
@@ -227,6 +235,7 @@ gboolean ViewRecovery::OnReloadDue(gpointer data) {
     auto* self = static_cast<ViewRecovery*>(data);
     self->reloadDue_ = 0;
     if (!self->recovering_.empty()) self->Load(self->recovering_);
+    self->LocationMayHaveChanged();
     return G_SOURCE_REMOVE;
   });
 }

@@ -35,6 +35,9 @@ class ViewRecovery {
   bool NavigationPending() const { return !pending_.empty(); }
   // Run before every load the client asks for: the page must not be left waiting for an answer.
   std::function<void()> beforeNavigate;
+  // Run whenever Location may have changed: the engine reported an address, a load started,
+  // committed or failed, the web process ended, a reload began.
+  std::function<void()> onLocationChanged;
   // The view's widgets are about to go: nothing of it is touched any more.
   void Stop();
 
@@ -49,6 +52,9 @@ class ViewRecovery {
   static gboolean OnStartLimit(gpointer self);
   static gboolean OnReloadDue(gpointer self);
 
+  void LocationMayHaveChanged() {
+    if (onLocationChanged && !stopped_) onLocationChanged();
+  }
   void Load(const std::string& uri);
   void EndStuckProcess(const char* why);
   void CancelTimers();

@@ -243,7 +243,15 @@ gboolean DesktopWindow::OnState(GtkWidget*, GdkEventWindowState* event, gpointer
 }
 
 void DesktopWindow::OnRealize(GtkWidget*, gpointer self) {
-  Guarded("realizing a window", [&] { static_cast<DesktopWindow*>(self)->ApplyWindowFunctions(); });
+  Guarded("realizing a window", [&] {
+    auto* window = static_cast<DesktopWindow*>(self);
+    window->ApplyWindowFunctions();
+    // A window without an icon name of its own gets its title as icon name too, so every title
+    // change (the marquee's, twice a second) would rewrite four properties on the X server
+    // instead of two, each answered by the server and looked at by the window manager.
+    gdk_window_set_icon_name(gtk_widget_get_window(window->window_),
+                             window->form_.Layout().caption.c_str());
+  });
 }
 
 gboolean DesktopWindow::OnDelete(GtkWidget*, GdkEvent*, gpointer self) {
@@ -286,6 +294,7 @@ void DesktopWindow::Show() {
   gtk_widget_show(window_);
   lastRaised_ = g_get_monotonic_time();
   face_.windowShown = true;
+  face_.web.OpenAfterFirstFrame(window_);
 }
 
 void DesktopWindow::ShowWithoutFocus() {
@@ -297,6 +306,7 @@ void DesktopWindow::ShowWithoutFocus() {
   gtk_window_set_focus_on_map(GTK_WINDOW(window_), TRUE);
   lastRaised_ = g_get_monotonic_time();
   face_.windowShown = true;
+  face_.web.OpenAfterFirstFrame(window_);
 }
 
 void DesktopWindow::ShowUnder(unsigned long box) {

@@ -106,9 +106,9 @@ bool HeadlessFace::TakeFailure(const std::string& operation) {
 void HeadlessFace::Advance(runtime::Millis span) {
   runtime::TimePoint target = now_ + span;
   while (runtime_ != nullptr && !ended_) {
-    auto due = runtime_->NextDue();
-    if (!due || *due > target) break;
-    if (*due > now_) now_ = *due;
+    auto wake = runtime_->NextWake();
+    if (!wake || *wake > target) break;
+    if (*wake > now_) now_ = *wake;
     runtime_->RunDueTicks();
   }
   if (target > now_) now_ = target;
@@ -273,10 +273,16 @@ void HeadlessWebView::Navigate(const std::string& address) {
   face_.Log("navigate " + owner_ + "." + control_.Name() + " " + address);
 }
 
-std::string HeadlessWebView::LocationURL() { return location_; }
+const std::string& HeadlessWebView::LocationURL() { return location_; }
+
+void HeadlessWebView::SetLocation(std::string address) {
+  if (address == location_) return;
+  location_ = std::move(address);
+  face_.AddressChanged(control_);
+}
 
 void HeadlessWebView::Complete() {
-  if (!requests_.empty()) location_ = requests_.back();
+  if (!requests_.empty()) SetLocation(requests_.back());
 }
 
 }  // namespace headless

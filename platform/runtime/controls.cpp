@@ -27,34 +27,75 @@ bool Control::EffectivelyVisible() const {
   return true;
 }
 
+void Control::Observed(Property what) const { runtime().Touched(this, what); }
+
+void Control::Modified(Property what) {
+  runtime().Modified(this, what);
+  Notify(what);
+}
+
 void Control::Notify(Property what) {
-  if (peer_) peer_->Changed(what);
+  if (peer_) runtime().PeerChanged(*this, what);
+}
+
+bool Control::Visible() const {
+  Observed(Property::Visible);
+  return visible_;
 }
 
 void Control::Visible(bool value) {
+  Observed(Property::Visible);
   if (visible_ == value) return;
   visible_ = value;
-  Notify(Property::Visible);
+  Modified(Property::Visible);
+}
+
+bool Control::Enabled() const {
+  Observed(Property::Enabled);
+  return enabled_;
 }
 
 void Control::Enabled(bool value) {
+  Observed(Property::Enabled);
   if (enabled_ == value) return;
   enabled_ = value;
   if (Kind() == ControlKind::Timer) {
     runtime().TimerChanged(static_cast<Timer&>(*this));
   }
-  Notify(Property::Enabled);
+  Modified(Property::Enabled);
+}
+
+const std::string& Control::Caption() const {
+  Observed(Property::Caption);
+  return text_;
 }
 
 void Control::Caption(const std::string& value) {
+  Observed(Property::Caption);
   if (text_ == value) return;
   text_ = value;
-  Notify(Property::Caption);
+  Modified(Property::Caption);
+}
+
+Color Control::ForeColor() const {
+  Observed(Property::ForeColor);
+  return foreColor_;
 }
 
 void Control::ForeColor(Color value) {
-  foreColor_ = value;  // every write reaches the face: hover handlers rewrite colours freely
+  Observed(Property::ForeColor);
+  // Every write reaches the face, the same colour again too: hover handlers rewrite colours
+  // freely. Only a new colour is a change, though.
+  if (foreColor_ != value) {
+    foreColor_ = value;
+    runtime().Modified(this, Property::ForeColor);
+  }
   Notify(Property::ForeColor);
+}
+
+std::optional<Color> Control::BackColor() const {
+  Observed(Property::BackColor);
+  return backColor_;
 }
 
 void Control::RaiseClick() {
@@ -77,11 +118,16 @@ void TextBox::UserEdit(const std::string& text) { Caption(text); }
 
 ComboBox::ComboBox(Form& form, const ControlSpec& spec) : Control(form, spec), items_(spec.items) {}
 
+int ComboBox::ListIndex() const {
+  Observed(Property::ListIndex);
+  return listIndex_;
+}
+
 void ComboBox::UserSelect(int index) {
   if (index < 0 || index >= static_cast<int>(items_.size())) return;
   listIndex_ = index;
   Caption(items_[static_cast<std::size_t>(index)]);
-  Notify(Property::ListIndex);
+  Modified(Property::ListIndex);
   RaiseClick();
 }
 
@@ -90,13 +136,19 @@ void ComboBox::UserEdit(const std::string& text) {
   Caption(text);
 }
 
+float ProgressBar::Value() const {
+  Observed(Property::Value);
+  return value_;
+}
+
 void ProgressBar::Value(float value) {
   if (value < Min() || value > Max()) {
     throw RuntimeError(380, "Invalid property value");
   }
+  Observed(Property::Value);
   if (value_ == value) return;
   value_ = value;
-  Notify(Property::Value);
+  Modified(Property::Value);
 }
 
 Timer::Timer(Form& form, const ControlSpec& spec) : Control(form, spec), interval_(spec.interval) {}
@@ -110,12 +162,15 @@ WebViewPeer* WebBrowser::View() const { return dynamic_cast<WebViewPeer*>(Peer()
 void WebBrowser::Navigate(const std::string& address) {
   WebViewPeer* view = View();
   if (view == nullptr) throw RuntimeError(91, "Object variable or With block variable not set");
+  runtime().Acted();
   view->Navigate(address);
 }
 
-std::string WebBrowser::LocationURL() const {
+const std::string& WebBrowser::LocationURL() const {
   WebViewPeer* view = View();
   if (view == nullptr) throw RuntimeError(91, "Object variable or With block variable not set");
+  // The face reports every change of the address (Runtime::ExternalChange).
+  Observed(Property::Location);
   return view->LocationURL();
 }
 

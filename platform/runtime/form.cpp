@@ -65,6 +65,7 @@ Control* Form::Find(std::string_view name) const {
 
 void Form::Load() {
   if (loaded_) return;
+  runtime_.Acted();
   loaded_ = true;
   loading_ = true;
   visible_ = false;
@@ -99,19 +100,31 @@ void Form::StartTimers() {
 void Form::Show() {
   Load();
   if (!loaded_) return;
+  runtime_.Acted();
+  // The window appears with its controls as they stand now.
+  runtime_.FlushPeers();
   peer_->Show();
-  visible_ = true;
+  MarkShown(true);
 }
 
 void Form::Hide() {
   Load();
   if (!loaded_ || !visible_) return;
-  visible_ = false;
+  runtime_.Acted();
+  MarkShown(false);
   peer_->Hide();
+}
+
+void Form::MarkShown(bool shown) {
+  if (visible_ == shown) return;
+  visible_ = shown;
+  runtime_.Modified(this, Property::Visible);
 }
 
 void Form::Unload() {
   if (!loaded_) return;
+  runtime_.Acted();
+  runtime_.ForgetPeers(*this);
   loaded_ = false;
   loading_ = false;
   visible_ = false;
@@ -126,6 +139,7 @@ void Form::Unload() {
 
 bool Form::Visible() {
   Load();
+  runtime_.Touched(this, Property::Visible);
   return visible_;
 }
 
@@ -137,16 +151,19 @@ void Form::Visible(bool value) {
   }
 }
 
-std::string Form::Caption() {
+const std::string& Form::Caption() {
   Load();
+  runtime_.Touched(this, Property::Caption);
   return caption_;
 }
 
 void Form::Caption(const std::string& value) {
   Load();
+  runtime_.Touched(this, Property::Caption);
   if (caption_ == value) return;
   caption_ = value;
-  if (peer_) peer_->CaptionChanged();
+  runtime_.Modified(this, Property::Caption);
+  if (peer_) runtime_.PeerChanged(*this);
 }
 
 std::int32_t Form::hWnd() {
@@ -156,6 +173,8 @@ std::int32_t Form::hWnd() {
 
 void Form::PopupMenu(MenuItem& menu) {
   Load();
+  runtime_.Acted();
+  runtime_.FlushPeers();
   MenuItem* chosen = runtime_.faces().windows.PopupMenu(*this, menu);
   if (chosen != nullptr && chosen->Enabled() && chosen->Visible() && !chosen->IsSeparator()) {
     chosen->RaiseClick();

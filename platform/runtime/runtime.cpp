@@ -29,18 +29,43 @@ int TickLag::MedianMillis() const {
   return 0;
 }
 
+const std::string& AppObject::Title() const {
+  runtime_.Touched(this, Property::Caption);
+  return title_;
+}
+
 void AppObject::Title(const std::string& value) {
-  title_ = value;
+  runtime_.Touched(this, Property::Caption);
+  runtime_.Acted();
+  if (title_ != value) {
+    title_ = value;
+    runtime_.Modified(this, Property::Caption);
+  }
   runtime_.faces().copies.TitleChanged(value);
 }
 
 std::string AppObject::Path() const { return runtime_.faces().desktop.AppPath(); }
 
-float ScreenObject::Width() const { return runtime_.faces().windows.Screen().widthTwips; }
-float ScreenObject::Height() const { return runtime_.faces().windows.Screen().heightTwips; }
+// The screen can change under the program at any time, unannounced.
+float ScreenObject::Width() const {
+  runtime_.ReadUnobservable();
+  return runtime_.faces().windows.Screen().widthTwips;
+}
 
-float ScreenObject::TwipsPerPixelX() const { return runtime_.faces().windows.Screen().twipsPerPixelX; }
-float ScreenObject::TwipsPerPixelY() const { return runtime_.faces().windows.Screen().twipsPerPixelY; }
+float ScreenObject::Height() const {
+  runtime_.ReadUnobservable();
+  return runtime_.faces().windows.Screen().heightTwips;
+}
+
+float ScreenObject::TwipsPerPixelX() const {
+  runtime_.ReadUnobservable();
+  return runtime_.faces().windows.Screen().twipsPerPixelX;
+}
+
+float ScreenObject::TwipsPerPixelY() const {
+  runtime_.ReadUnobservable();
+  return runtime_.faces().windows.Screen().twipsPerPixelY;
+}
 
 Runtime::Runtime(const Faces& faces, std::string title)
     : faces_(faces), app_(*this), screen_(*this), scheduler_(std::make_unique<Scheduler>()) {
@@ -78,9 +103,14 @@ Form* Runtime::FormByHandle(std::int32_t hWnd) const {
   return nullptr;
 }
 
-void Runtime::MsgBox(const std::string& prompt) { faces_.windows.MessageBox(app_.Title(), prompt); }
+void Runtime::MsgBox(const std::string& prompt) {
+  Acted();
+  FlushPeers();
+  faces_.windows.MessageBox(app_.Title(), prompt);
+}
 
 double Runtime::Shell(const std::string& commandLine, int windowStyle) {
+  Acted();
   if (!emulated::StartCommandLine(faces_.desktop, commandLine, windowStyle)) {
     throw RuntimeError(53, "File not found");
   }
@@ -89,16 +119,16 @@ double Runtime::Shell(const std::string& commandLine, int windowStyle) {
 
 void Runtime::End() {
   ended_ = true;
-  auto before = scheduler_->NextDue();
   while (scheduler_->PopDue(TimePoint::max()) != nullptr) {
   }
-  NotifyNextDue(before);
+  Rewake();
   faces_.loop.End();
   std::abort();  // a face's End does not return
 }
 
 void Runtime::Fail(const RuntimeError& error) {
   failing_ = true;
+  FlushPeers();
   faces_.windows.MessageBox(app_.Title(), error.Message());
   End();
 }
@@ -107,13 +137,20 @@ void Runtime::Dispatch(const std::function<void()>& handler, Form* owner) {
   if (ended_ || failing_) return;
   struct Depth {
     Runtime& runtime;
-    Depth(Runtime& r, Form* owner) : runtime(r) {
+    Timer* tick;
+    Depth(Runtime& r, Form* owner) : runtime(r), tick(r.tick_) {
       ++runtime.depth_;
       runtime.owners_.push_back(owner != nullptr ? owner : runtime.HandlerOwner());
+      // A handler is nobody's tick, not even when it runs under a tick's message box.
+      runtime.tick_ = nullptr;
     }
     ~Depth() {
+      runtime.tick_ = tick;
       runtime.owners_.pop_back();
-      if (--runtime.depth_ == 0) runtime.Collect();
+      if (--runtime.depth_ == 0) {
+        if (runtime.wakes_ == 0) runtime.FlushPeers();
+        runtime.Collect();
+      }
     }
   } depth(*this, owner);
   try {
@@ -142,39 +179,120 @@ void Runtime::Start(const std::function<Form&(Runtime&)>& startup) {
   Dispatch([&] { form.Load(); }, &form);
 }
 
-void Runtime::NotifyNextDue(std::optional<TimePoint> before) {
-  auto after = scheduler_->NextDue();
-  if (after != before) faces_.clock.WakeAt(after);
-}
-
-std::optional<TimePoint> Runtime::NextDue() const { return scheduler_->NextDue(); }
+std::optional<TimePoint> Runtime::NextWake() const { return scheduler_->NextWake(kQuietGrace); }
 
 std::size_t Runtime::ArmedTimers() const { return scheduler_->Size(); }
 
+bool Runtime::Quiet(const Timer& timer) const { return timer.armed_ && timer.quiet_; }
+
+void Runtime::Rewake() {
+  std::optional<TimePoint> next = NextWake();
+  if (next == wakeAt_) return;
+  wakeAt_ = next;
+  faces_.clock.WakeAt(next);
+}
+
 std::optional<TimePoint> Runtime::RunDueTicks() {
+  ++wakes_;
   // The clock is read before every tick: a tick that held the thread (a message box, say) lets
   // the ticks that fell due meanwhile run in the same turn.
   while (RunNextDue(faces_.clock.Now())) {
   }
-  return scheduler_->NextDue();
+  --wakes_;
+  FlushPeers();
+  wakeAt_ = NextWake();
+  return wakeAt_;
+}
+
+void Runtime::Touched(const void* subject, Property what) {
+  if (tick_ == nullptr) return;
+  Timer::Touch touch{subject, what};
+  auto& touched = tick_->touched_;
+  if (std::find(touched.begin(), touched.end(), touch) == touched.end()) touched.push_back(touch);
+}
+
+void Runtime::Modified(const void* subject, Property what) {
+  if (tick_ != nullptr) tick_->changed_ = true;
+  ExternalChange(subject, what);
+}
+
+void Runtime::ExternalChange(const void* subject, Property what) {
+  const Timer::Touch touch{subject, what};
+  bool woken = false;
+  scheduler_->ForEach([&](Timer& timer) {
+    if (!timer.quiet_) return;
+    if (std::find(timer.touched_.begin(), timer.touched_.end(), touch) == timer.touched_.end()) {
+      return;
+    }
+    timer.quiet_ = false;
+    woken = true;
+  });
+  if (woken) Rewake();
+}
+
+void Runtime::Acted() {
+  if (tick_ != nullptr) tick_->changed_ = true;
+}
+
+void Runtime::ReadUnobservable() {
+  if (tick_ != nullptr) tick_->unobservable_ = true;
+}
+
+void Runtime::PeerChanged(Control& control, Property what) {
+  if (depth_ == 0 && wakes_ == 0) {
+    if (ControlPeer* peer = control.Peer()) peer->Changed(what);
+    return;
+  }
+  PeerUpdate update{&control, &control.Parent(), what};
+  if (std::find(pendingPeers_.begin(), pendingPeers_.end(), update) == pendingPeers_.end()) {
+    pendingPeers_.push_back(update);
+  }
+}
+
+void Runtime::PeerChanged(Form& form) {
+  if (depth_ == 0 && wakes_ == 0) {
+    if (WindowPeer* peer = form.Peer()) peer->CaptionChanged();
+    return;
+  }
+  PeerUpdate update{nullptr, &form, Property::Caption};
+  if (std::find(pendingPeers_.begin(), pendingPeers_.end(), update) == pendingPeers_.end()) {
+    pendingPeers_.push_back(update);
+  }
+}
+
+void Runtime::FlushPeers() {
+  // A widget that follows its control may raise events whose handlers write further
+  // properties: those join the list and go out in the same pass.
+  for (std::size_t i = 0; i < pendingPeers_.size(); ++i) {
+    const PeerUpdate update = pendingPeers_[i];
+    if (update.control != nullptr) {
+      if (ControlPeer* peer = update.control->Peer()) peer->Changed(update.what);
+    } else if (WindowPeer* peer = update.form->Peer()) {
+      peer->CaptionChanged();
+    }
+  }
+  pendingPeers_.clear();
+}
+
+void Runtime::ForgetPeers(const Form& form) {
+  std::erase_if(pendingPeers_, [&](const PeerUpdate& update) { return update.form == &form; });
 }
 
 void Runtime::ArmTimer(Timer& timer) {
-  auto before = scheduler_->NextDue();
   scheduler_->Arm(timer, faces_.clock.Now() + Millis(timer.Interval()));
-  NotifyNextDue(before);
+  timer.quiet_ = false;
+  Rewake();
 }
 
 void Runtime::DisarmTimer(Timer& timer) {
   if (!timer.armed_) return;
-  auto before = scheduler_->NextDue();
   scheduler_->Disarm(timer);
-  NotifyNextDue(before);
+  Rewake();
 }
 
 void Runtime::TimerChanged(Timer& timer) {
   Form& form = timer.Parent();
-  bool ticks = timer.Enabled() && static_cast<bool>(timer.OnTimer) && timer.Interval() > 0 &&
+  bool ticks = timer.enabled_ && static_cast<bool>(timer.OnTimer) && timer.Interval() > 0 &&
                form.IsLoaded() && !form.IsLoading() && !timer.running_ && !ended_;
   if (ticks && !timer.armed_) {
     ArmTimer(timer);
@@ -185,9 +303,7 @@ void Runtime::TimerChanged(Timer& timer) {
 
 bool Runtime::RunNextDue(TimePoint now) {
   if (ended_ || failing_) return false;
-  auto before = scheduler_->NextDue();
   Timer* timer = scheduler_->PopDue(now);
-  NotifyNextDue(before);
   if (timer == nullptr) return false;
   auto lateBy = std::chrono::duration_cast<std::chrono::microseconds>(now - timer->due_).count();
   ++lag_.ticks;
@@ -198,15 +314,26 @@ bool Runtime::RunNextDue(TimePoint now) {
   // leaves the timer alive only until the outermost handler returns.
   Dispatch(
       [this, timer] {
-    timer->running_ = true;
-    try {
-      timer->OnTimer();
-    } catch (...) {
-      timer->running_ = false;
-      throw;
-    }
-    timer->running_ = false;
-    TimerChanged(*timer);
+        tick_ = timer;
+        timer->touched_.clear();
+        timer->changed_ = false;
+        timer->unobservable_ = false;
+        timer->running_ = true;
+        try {
+          timer->OnTimer();
+        } catch (...) {
+          timer->running_ = false;
+          tick_ = nullptr;
+          throw;
+        }
+        timer->running_ = false;
+        tick_ = nullptr;
+        const bool quiet = !timer->changed_ && !timer->unobservable_;
+        TimerChanged(*timer);
+        if (quiet && timer->armed_) {
+          timer->quiet_ = true;
+          Rewake();
+        }
       },
       &timer->Parent());
   return true;

@@ -64,8 +64,10 @@ int main(int argc, char** argv) {
   form.Show();
   auto& view = form.Get<runtime::WebBrowser>("view");
   view.Navigate("http://127.0.0.1:" + std::to_string(port) + "/" + mode);
-  GtkWidget* web = face.InnerWidget(view);
   bool done = desktop_test::PumpUntil([&] {
+    // The view is made once the window is on the screen.
+    GtkWidget* web = face.InnerWidget(view);
+    if (!WEBKIT_IS_WEB_VIEW(web)) return false;
     const char* title = webkit_web_view_get_title(WEBKIT_WEB_VIEW(web));
     return title != nullptr && std::string(title) == "done";
   });

@@ -675,13 +675,19 @@ TEST_F(FaceTest, TimersShareOneWakeUpPerDueTimeAndNeverTickEarly) {
     row.interval = interval;
     return row;
   };
-  layout.controls = {timer("fast", 50), timer("twin", 50), timer("slow", 120)};
+  layout.controls = {timer("fast", 50), timer("twin", 50), timer("slow", 120),
+                     Row(ControlKind::Label, "count", Px(0, 0, 50, 20))};
   Open(
       layout,
       [&](TestForm& f) {
-        f.Get<runtime::Timer>("fast").OnTimer = [&] { fast.push_back(g_get_monotonic_time()); };
-        f.Get<runtime::Timer>("twin").OnTimer = [&] { twin.push_back(g_get_monotonic_time()); };
-        f.Get<runtime::Timer>("slow").OnTimer = [&] { slow.push_back(g_get_monotonic_time()); };
+        // Each tick shows itself: a tick that changed nothing would make its timer quiet.
+        auto record = [&f](std::vector<gint64>& ticks) {
+          ticks.push_back(g_get_monotonic_time());
+          f.Get<runtime::Label>("count").Caption(std::to_string(ticks.size()));
+        };
+        f.Get<runtime::Timer>("fast").OnTimer = [&, record] { record(fast); };
+        f.Get<runtime::Timer>("twin").OnTimer = [&, record] { record(twin); };
+        f.Get<runtime::Timer>("slow").OnTimer = [&, record] { record(slow); };
       },
       [&](TestForm&) { loaded = g_get_monotonic_time(); }, false);
   std::uint64_t before = face.TimerWakeups();

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs a command in a throw-away X session: Xvfb on a free display (screen 1280x1024x24) with
 # openbox as window manager, private XDG folders, and everything torn down afterwards, also when
-# the command fails or the script is stopped. The command's exit status is the script's.
+# the command fails or the script is stopped. The command's exit status is the script's. The
+# command finds the X server's and the window manager's process ids in XSESSION_XVFB_PID and
+# XSESSION_WM_PID (the benchmark counts their CPU time).
 #   tests/desktop/xsession.sh CMD [ARGS...]
 set -u
 
@@ -83,6 +85,7 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 
+export XSESSION_XVFB_PID="$xvfb_pid" XSESSION_WM_PID="$wm_pid"
 "$@" &
 cmd_pid=$!
 wait "$cmd_pid"

@@ -55,6 +55,8 @@ class Ticker : public runtime::Form {
  private:
   void Tick(const std::string& name) {
     ticks.push_back(name + "@" + std::to_string(face_.Elapsed().count()));
+    // Every tick shows itself: a tick that changed nothing would make its timer quiet.
+    Get<runtime::Label>("Caption").Caption(std::to_string(ticks.size()) + " ticks");
     if (onTick) onTick(name);
   }
   headless::HeadlessFace& face_;
@@ -97,7 +99,7 @@ TEST(Timers, ATimerWithoutHandlerOrDisabledIsNeverQueued) {
   EXPECT_EQ(f.runtime.ArmedTimers(), 1u);  // only "Slow": "Fast" is off, "Idle" unhandled
   f.runtime.Dispatch([&] { f.form->slow->Enabled(false); });
   EXPECT_EQ(f.runtime.ArmedTimers(), 0u);
-  EXPECT_FALSE(f.runtime.NextDue().has_value());
+  EXPECT_FALSE(f.runtime.NextWake().has_value());
 }
 
 TEST(Timers, EnablingCountsTheIntervalFromThatMomentAndReEnablingChangesNothing) {
@@ -167,6 +169,153 @@ TEST(Timers, UnloadingStopsAWindowsTimersEvenFromItsOwnHandler) {
   EXPECT_EQ(first.ticks.size(), 7u);
   EXPECT_EQ(runtime.Loaded("ticker").size(), 1u);
   EXPECT_EQ(runtime.ArmedTimers(), 2u);
+}
+
+// --- Quiet timers: a tick that would change nothing wakes nobody.
+
+// A window whose timers' ticks the test writes: "Poll" every 100 ms, "Beat" every 500 ms (off at
+// first), a label, a web view.
+class Poller : public runtime::Form {
+ public:
+  static runtime::FormLayout Layout() {
+    runtime::FormLayout layout;
+    layout.className = "poller";
+    layout.controls = {
+        {.kind = runtime::ControlKind::Timer, .name = "Poll", .enabled = true, .interval = 100},
+        {.kind = runtime::ControlKind::Timer, .name = "Beat", .enabled = false, .interval = 500},
+        {.kind = runtime::ControlKind::Label, .name = "Shown"},
+        {.kind = runtime::ControlKind::Label, .name = "Beats"},
+        {.kind = runtime::ControlKind::WebBrowser, .name = "View"},
+    };
+    return layout;
+  }
+  Poller(runtime::Runtime& runtime, headless::HeadlessFace& face)
+      : runtime::Form(runtime, layout_), face_(face) {}
+
+  std::function<void(Poller&)> poll = [](Poller&) {};
+  std::vector<int> polls;  // virtual time of every Poll tick
+  runtime::Label& Shown() const { return Get<runtime::Label>("Shown"); }
+  runtime::WebBrowser& View() const { return Get<runtime::WebBrowser>("View"); }
+  runtime::Timer& Beat() const { return Get<runtime::Timer>("Beat"); }
+
+ protected:
+  void Bind() override {
+    Get<runtime::Timer>("Poll").OnTimer = [this] {
+      polls.push_back(static_cast<int>(face_.Elapsed().count()));
+      poll(*this);
+    };
+    Get<runtime::Timer>("Beat").OnTimer = [this] {
+      auto& beats = Get<runtime::Label>("Beats");
+      beats.Caption(beats.Caption() + "|");
+    };
+  }
+
+ private:
+  runtime::FormLayout layout_ = Layout();
+  headless::HeadlessFace& face_;
+};
+
+struct PollerFixture {
+  headless::HeadlessFace face;
+  runtime::Runtime runtime{face.Faces(), "Poller"};
+  Poller form{runtime, face};
+  PollerFixture() {
+    runtime.Dispatch([&] { form.Show(); });
+  }
+};
+
+TEST(QuietTimers, ATickThatChangesNothingWakesNobodyAndRunsAtTheLatestHalfASecondLate) {
+  PollerFixture f;
+  f.form.poll = [](Poller& w) { w.Shown().Caption("same"); };
+  f.face.Advance(Millis(1500));
+  // 100: the caption changes; 200: nothing changes, so the timer goes quiet; from then on a
+  // tick is due every 100 ms but comes 500 ms late, and never piles up.
+  EXPECT_THAT(f.form.polls, ElementsAre(100, 200, 800, 1400));
+}
+
+TEST(QuietTimers, AQuietTimerTicksWithTheWakeUpsOfOthers) {
+  PollerFixture f;
+  f.form.poll = [](Poller& w) { w.Shown().Caption("same"); };
+  f.runtime.Dispatch([&] { f.form.Beat().Enabled(true); });
+  f.face.Advance(Millis(1600));
+  EXPECT_THAT(f.form.polls, ElementsAre(100, 200, 500, 1000, 1500));
+}
+
+TEST(QuietTimers, WhatATickReadChangingPutsItBackOnTime) {
+  struct Case {
+    const char* what;
+    std::function<void(PollerFixture&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"the address its view reports",
+       [](PollerFixture& f) { f.face.View(f.form, "View").SetLocation("http://example.org/"); }},
+      {"a property another handler writes",
+       [](PollerFixture& f) { f.runtime.Dispatch([&] { f.form.Shown().Caption("new"); }); }},
+  };
+  for (const Case& c : cases) {
+    PollerFixture f;
+    f.form.poll = [](Poller& w) {
+      // A mirror: copies what it reads, so it changes nothing while the view stays put.
+      w.Get<runtime::Label>("Beats").Caption(w.View().LocationURL() + " " + w.Shown().Caption());
+    };
+    f.face.Advance(Millis(250));
+    ASSERT_TRUE(f.runtime.Quiet(f.form.Get<runtime::Timer>("Poll"))) << c.what;
+    c.change(f);
+    f.face.Advance(Millis(60));  // quiet, it would have come at 800
+    EXPECT_THAT(f.form.polls, ElementsAre(100, 200, 300)) << c.what;
+  }
+}
+
+TEST(QuietTimers, WhatATickWroteChangingWakesItToo) {
+  // A re-arm: it enables a timer that is already on, until someone turns that timer off.
+  PollerFixture f;
+  f.form.poll = [](Poller& w) { w.Beat().Enabled(true); };
+  f.face.Advance(Millis(250));
+  ASSERT_TRUE(f.runtime.Quiet(f.form.Get<runtime::Timer>("Poll")));
+  f.runtime.Dispatch([&] { f.form.Beat().Enabled(false); });
+  f.face.Advance(Millis(60));
+  EXPECT_THAT(f.form.polls, ElementsAre(100, 200, 300));
+  EXPECT_TRUE(f.form.Beat().Enabled());
+}
+
+TEST(QuietTimers, ATickThatActsOrReadsWhatTheRuntimeCannotSeeIsNeverQuiet) {
+  struct Case {
+    const char* what;
+    std::function<void(Poller&)> poll;
+  };
+  const std::vector<Case> cases = {
+      {"navigates", [](Poller& w) { w.View().Navigate("about:blank"); }},
+      {"reads the screen", [](Poller& w) { (void)w.runtime().Screen().Width(); }},
+  };
+  for (const Case& c : cases) {
+    PollerFixture f;
+    f.form.poll = c.poll;
+    f.face.Advance(Millis(1000));
+    EXPECT_EQ(f.form.polls.size(), 10u) << c.what;
+  }
+}
+
+TEST(PeerUpdates, WritesWithinOneWakeUpReachTheWindowOnceWithTheLastValue) {
+  // Two windows' timers write the same window's caption in the same wake-up.
+  headless::HeadlessFace face;
+  runtime::Runtime runtime{face.Faces(), "Poller"};
+  Poller first(runtime, face);
+  Poller second(runtime, face);
+  int ticks = 0;
+  auto writeCaption = [&](Poller&) { first.Caption("tick " + std::to_string(++ticks)); };
+  first.poll = writeCaption;
+  second.poll = writeCaption;
+  runtime.Dispatch([&] {
+    first.Show();
+    second.Show();
+  });
+  face.ClearJournal();
+  face.Advance(Millis(100));
+  std::vector<std::string> captions;
+  for (const std::string& line : face.Journal()) {
+    if (line.rfind("caption", 0) == 0) captions.push_back(line);
+  }
+  EXPECT_THAT(captions, ElementsAre("caption poller#1 tick 2"));
 }
 
 TEST(Dispatch, ARunTimeErrorShowsTheMessageAndEndsTheProgram) {

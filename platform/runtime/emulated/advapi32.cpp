@@ -28,6 +28,8 @@ HKEY nextKey = 0x1000;
 LONG RegOpenKeyExA(HKEY hKey, const std::string& lpSubKey, DWORD /*ulOptions*/,
                    DWORD /*samDesired*/, HKEY& phkResult) {
   phkResult = 0;
+  // The desktop's settings can change at any time, unannounced.
+  runtime::Runtime::Current().ReadUnobservable();
   if (hKey != HKEY_CLASSES_ROOT) return ERROR_INVALID_HANDLE;
   std::optional<std::string> value =
       runtime::emulated::ClassesRootDefault(runtime::Runtime::Current().faces().desktop, lpSubKey);

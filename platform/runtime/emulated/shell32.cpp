@@ -10,6 +10,7 @@ std::intptr_t ShellExecuteA(std::int32_t /*hwnd*/, const std::string& lpOperatio
                             const std::string& /*lpDirectory*/, int /*nShowCmd*/) {
   constexpr std::intptr_t kFileNotFound = 2;
   constexpr std::intptr_t kStarted = 42;
+  runtime::Runtime::Current().Acted();
   if (lpOperation != "open" || lpFile.empty()) return kFileNotFound;
   return runtime::Runtime::Current().faces().desktop.StartProgram(lpFile, lpParameters) ? kStarted
                                                                               : kFileNotFound;

@@ -24,6 +24,7 @@ runtime::Form* MenuOwner(HMENU hMenu) {
 }  // namespace
 
 HMENU GetSystemMenu(HWND hWnd, BOOL bRevert) {
+  runtime::Runtime::Current().Acted();
   runtime::Form* form = LocalWindow(hWnd);
   if (form == nullptr || !form->SysMenu().exists) return 0;
   if (bRevert != 0) {
@@ -35,12 +36,14 @@ HMENU GetSystemMenu(HWND hWnd, BOOL bRevert) {
 }
 
 int GetMenuItemCount(HMENU hMenu) {
+  runtime::Runtime::Current().ReadUnobservable();
   runtime::Form* form = MenuOwner(hMenu);
   if (form == nullptr) return -1;
   return static_cast<int>(form->SysMenu().items.size());
 }
 
 BOOL RemoveMenu(HMENU hMenu, int nPosition, std::uint32_t wFlags) {
+  runtime::Runtime::Current().Acted();
   runtime::Form* form = MenuOwner(hMenu);
   if (form == nullptr || (wFlags & MF_BYPOSITION) == 0) return 0;
   auto& items = form->SysMenu().items;
@@ -52,6 +55,7 @@ BOOL RemoveMenu(HMENU hMenu, int nPosition, std::uint32_t wFlags) {
 }
 
 BOOL DrawMenuBar(HWND hWnd) {
+  runtime::Runtime::Current().Acted();
   runtime::Form* form = LocalWindow(hWnd);
   if (form == nullptr || form->Peer() == nullptr) return 0;
   form->Peer()->SystemMenuChanged();
@@ -60,6 +64,7 @@ BOOL DrawMenuBar(HWND hWnd) {
 
 BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int /*x*/, int /*y*/, int /*cx*/, int /*cy*/,
                   std::uint32_t wFlags) {
+  runtime::Runtime::Current().Acted();
   runtime::Form* form = LocalWindow(hWnd);
   if (form == nullptr || form->Peer() == nullptr) return 0;
   bool show = (wFlags & SWP_SHOWWINDOW) != 0;
@@ -77,15 +82,18 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int /*x*/, int /*y*/, int /*c
 }
 
 HWND FindWindowA(const std::string& lpClassName, const std::string& lpWindowName) {
+  runtime::Runtime::Current().ReadUnobservable();
   return runtime::Runtime::Current().faces().copies.FindWindow(lpClassName, lpWindowName);
 }
 
 HWND GetWindow(HWND hWnd, std::uint32_t wCmd) {
+  runtime::Runtime::Current().ReadUnobservable();
   if (hWnd == 0 || wCmd != GW_HWNDPREV) return 0;
   return runtime::Runtime::Current().faces().copies.MainWindowOf(hWnd);
 }
 
 BOOL OpenIcon(HWND hWnd) {
+  runtime::Runtime::Current().Acted();
   if (hWnd == 0) return 0;
   if (runtime::Form* form = LocalWindow(hWnd); form != nullptr && form->Peer() != nullptr) {
     form->Peer()->Restore();
@@ -95,6 +103,7 @@ BOOL OpenIcon(HWND hWnd) {
 }
 
 BOOL SetForegroundWindow(HWND hWnd) {
+  runtime::Runtime::Current().Acted();
   if (hWnd == 0) return 0;
   if (runtime::Form* form = LocalWindow(hWnd); form != nullptr && form->Peer() != nullptr) {
     form->Peer()->Present();

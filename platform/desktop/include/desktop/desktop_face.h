@@ -24,21 +24,14 @@ class DesktopFace final : public runtime::Clock,
                           public runtime::DesktopServices,
                           public runtime::EventLoop {
  public:
-  // The least time between two timer wake-ups. Ticks of shorter timers are gathered into wake-ups
-  // this far apart (they run late, never early); timers of this interval or more keep their
-  // period. A web view's address change waives it once, so that the timers due then run at once.
-  static constexpr std::chrono::milliseconds kTimerSpacing{50};
-
   struct Options {
-    // 0: every due time wakes the program.
-    std::chrono::milliseconds timerSpacing = kTimerSpacing;
     // Scheme and host of the chat site, without a trailing slash: the one origin whose pages may
     // show desktop notifications. Empty: no page may.
     std::string siteBase;
   };
 
   // Opens the X display; throws std::runtime_error when there is none.
-  explicit DesktopFace(std::chrono::milliseconds timerSpacing = kTimerSpacing);
+  DesktopFace();
   explicit DesktopFace(Options options);
   ~DesktopFace() override;
   DesktopFace(const DesktopFace&) = delete;

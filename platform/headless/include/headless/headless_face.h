@@ -111,6 +111,13 @@ class HeadlessFace : public runtime::Clock,
   // A stable label for a loaded window: "browser#1" for the first loaded instance, and so on.
   std::string Label(const runtime::Form& form) const;
   void Log(std::string line) { journal_.push_back(std::move(line)); }
+  // A web view reports a new address: the timers that read it wake.
+  void AddressChanged(runtime::WebBrowser& control) {
+    if (runtime_ != nullptr) {
+      runtime_->ExternalChange(static_cast<const runtime::Control*>(&control),
+                               runtime::Property::Location);
+    }
+  }
   bool TakeFailure(const std::string& operation);
 
   // --- runtime::Clock: the time stands still until the test advances it.
@@ -167,10 +174,10 @@ class HeadlessWebView : public runtime::WebViewPeer {
   HeadlessWebView(HeadlessFace& face, runtime::WebBrowser& control, std::string owner);
   void Changed(runtime::Property) override {}
   void Navigate(const std::string& address) override;
-  std::string LocationURL() override;
+  const std::string& LocationURL() override;
 
   // What the view reports from now on.
-  void SetLocation(std::string address) { location_ = std::move(address); }
+  void SetLocation(std::string address);
   // Makes the view report its last requested address, as a finished load would.
   void Complete();
   const std::vector<std::string>& Requests() const { return requests_; }

@@ -23,6 +23,7 @@ enum class Property {
   BackColor,
   Value,
   ListIndex,
+  Location,  // the address a web view reports
 };
 
 // A face's widget for one control.
@@ -37,7 +38,7 @@ class WebViewPeer : public ControlPeer {
  public:
   virtual void Navigate(const std::string& address) = 0;
   // The address of what the view shows now; must not block.
-  virtual std::string LocationURL() = 0;
+  virtual const std::string& LocationURL() = 0;
 };
 
 class Control {
@@ -57,17 +58,19 @@ class Control {
   // the window is visible.
   bool EffectivelyVisible() const;
 
-  bool Visible() const { return visible_; }
+  // Property reads and writes go through the runtime, which learns from them what a timer's
+  // tick looked at and whether it changed anything.
+  bool Visible() const;
   void Visible(bool value);
-  bool Enabled() const { return enabled_; }
+  bool Enabled() const;
   void Enabled(bool value);
-  const std::string& Caption() const { return text_; }
+  const std::string& Caption() const;
   void Caption(const std::string& value);
-  const std::string& Text() const { return text_; }
+  const std::string& Text() const { return Caption(); }
   void Text(const std::string& value) { Caption(value); }
-  Color ForeColor() const { return foreColor_; }
+  Color ForeColor() const;
   void ForeColor(Color value);
-  std::optional<Color> BackColor() const { return backColor_; }
+  std::optional<Color> BackColor() const;
   const Rect& Bounds() const { return spec_.rect; }
   const runtime::Font& TextFont() const { return font_; }
 
@@ -86,11 +89,15 @@ class Control {
   void DetachPeer();
 
  protected:
+  // A property was read; a property changed value; the face's widget must follow a property.
+  void Observed(Property what) const;
+  void Modified(Property what);
   void Notify(Property what);
   Runtime& runtime() const;
 
  private:
   friend class Form;
+  friend class Runtime;
   Form& form_;
   ControlSpec spec_;
   Control* container_ = nullptr;
@@ -135,7 +142,7 @@ class ComboBox : public Control {
  public:
   ComboBox(Form& form, const ControlSpec& spec);
   const std::vector<std::string>& Items() const { return items_; }
-  int ListIndex() const { return listIndex_; }  // -1: nothing selected
+  int ListIndex() const;  // -1: nothing selected
   // The user selected an entry (mouse or arrow keys): its text goes into the edit field and
   // Click runs.
   void UserSelect(int index);
@@ -152,7 +159,7 @@ class ProgressBar : public Control {
   using Control::Control;
   float Min() const { return 0.0f; }
   float Max() const { return 100.0f; }
-  float Value() const { return value_; }
+  float Value() const;
   void Value(float value);
 
  private:
@@ -170,12 +177,26 @@ class Timer : public Control {
  private:
   friend class Runtime;
   friend class Scheduler;
+  // A property of a control or a window that a tick read or wrote.
+  struct Touch {
+    const void* subject;
+    Property what;
+    bool operator==(const Touch&) const = default;
+  };
+
   int interval_;
   // Where the timer stands in the runtime's queue.
   bool armed_ = false;
   bool running_ = false;
   std::uint64_t sequence_ = 0;  // order among timers due at the same time
   TimePoint due_{};
+  // What its last tick touched, and whether it changed anything. A timer whose last tick
+  // changed nothing and touched nothing that has changed since is quiet: the same tick would
+  // change nothing again, so it wakes nobody and runs along with the next wake-up.
+  std::vector<Touch> touched_;
+  bool changed_ = false;
+  bool unobservable_ = false;  // it read something whose changes the runtime does not see
+  bool quiet_ = false;
 };
 
 class WebBrowser : public Control {
@@ -185,7 +206,7 @@ class WebBrowser : public Control {
   // once.
   void Navigate(const std::string& address);
   // The address of the page the view shows now.
-  std::string LocationURL() const;
+  const std::string& LocationURL() const;
   WebViewPeer* View() const;
 };
 

@@ -48,7 +48,7 @@ class Form {
   // Properties; using them on an instance that is not loaded loads it first.
   bool Visible();
   void Visible(bool value);
-  std::string Caption();
+  const std::string& Caption();
   void Caption(const std::string& value);
   std::int32_t hWnd();
 
@@ -73,7 +73,7 @@ class Form {
   WindowPeer* Peer() const { return peer_.get(); }
   // Whether the window is shown, as the model knows it (the face keeps it in step).
   bool Shown() const { return visible_; }
-  void MarkShown(bool shown) { visible_ = shown; }
+  void MarkShown(bool shown);
 
  protected:
   // Resolves the form's control pointers and sets their handlers; runs at every load, after the

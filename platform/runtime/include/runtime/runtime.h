@@ -38,7 +38,7 @@ class Runtime;
 class AppObject {
  public:
   explicit AppObject(Runtime& runtime) : runtime_(runtime) {}
-  const std::string& Title() const { return title_; }
+  const std::string& Title() const;
   void Title(const std::string& value);
   std::string Path() const;
   bool PrevInstance() const { return prevInstance_; }
@@ -129,18 +129,46 @@ class Runtime {
   // Loads the startup form and runs the event loop (the desktop's start routine never returns).
   void Start(const std::function<Form&(Runtime&)>& startup);
 
-  // Timers. The face calls RunDueTicks when the time it was last asked to wake at has come: it
-  // runs every tick that is due by the clock's Now, in due order, and returns when the next
-  // one is due (nullopt: no timer is armed).
+  // Timers. The face asks to be woken at NextWake and then calls RunDueTicks, which runs every
+  // tick that is due by the clock's Now, in due order, brings the faces' widgets up to date
+  // once, and returns the next wake-up (nullopt: no timer is armed). A quiet timer (its last
+  // tick changed nothing, and nothing it touched has changed since) wakes nobody: it ticks with
+  // the next wake-up that something else causes, and at the latest kQuietGrace after its due
+  // time.
+  static constexpr Millis kQuietGrace{500};
   std::optional<TimePoint> RunDueTicks();
-  std::optional<TimePoint> NextDue() const;
+  std::optional<TimePoint> NextWake() const;
   std::size_t ArmedTimers() const;
+  // Whether a timer would wake nobody now.
+  bool Quiet(const Timer& timer) const;
+
+  // What the faces and the platform's calls tell the runtime about: something the program reads
+  // changed outside it (a web view reports a new address); the running handler did something
+  // beyond property writes (started a program, moved a window); it read something whose changes
+  // the runtime cannot see (the screen, the registry).
+  void ExternalChange(const void* subject, Property what);
+  void Acted();
+  void ReadUnobservable();
+
   const TickLag& Lag() const { return lag_; }
 
  private:
+  friend class AppObject;
   friend class Control;
   friend class Form;
+  friend class ScreenObject;
   friend class Timer;
+
+  // What property reads and writes tell the runtime.
+  void Touched(const void* subject, Property what);
+  void Modified(const void* subject, Property what);
+  // A face's widget must follow a property (or a window its caption). Within a handler or a
+  // wake-up the updates wait, so that each widget changes once, with the last value.
+  void PeerChanged(Control& control, Property what);
+  void PeerChanged(Form& form);
+  void FlushPeers();
+  void ForgetPeers(const Form& form);
+  void Rewake();
 
   // Bookkeeping for forms and timers.
   std::int32_t NewHandle() { return nextHandle_++; }
@@ -151,7 +179,6 @@ class Runtime {
   void DisarmTimer(Timer& timer);
   // Runs the timer due first, if one is due at `now`; returns whether one ran.
   bool RunNextDue(TimePoint now);
-  void NotifyNextDue(std::optional<TimePoint> before);
   void Collect();
   [[noreturn]] void Fail(const RuntimeError& error);
 
@@ -171,6 +198,16 @@ class Runtime {
   int shellTasks_ = 0;
   TickLag lag_;
   std::int32_t nextHandle_ = 0x10;
+  Timer* tick_ = nullptr;  // the timer whose handler runs now, outside any other handler
+  int wakes_ = 0;          // RunDueTicks is running (nested under a message box: more than one)
+  std::optional<TimePoint> wakeAt_;  // what the clock was last asked
+  struct PeerUpdate {
+    Control* control;  // nullptr: the window's caption
+    Form* form;
+    Property what;
+    bool operator==(const PeerUpdate&) const = default;
+  };
+  std::vector<PeerUpdate> pendingPeers_;
 };
 
 template <class F, class... Args>
