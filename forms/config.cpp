@@ -13,11 +13,21 @@ const std::string& SiteBase() {
 }
 
 namespace site {
-std::string Home() { return SiteBase() + "/"; }
-std::string RoomsPage() { return SiteBase() + "/rooms.html"; }
-std::string GameroomLink() { return SiteBase() + "/gameroom"; }
-std::string Gameroom() { return SiteBase() + "/gameroom/"; }
-std::string Westside() { return SiteBase() + "/westside/"; }
+std::string Home() {
+  return SiteBase() + "/";
+}
+std::string RoomsPage() {
+  return SiteBase() + "/rooms.html";
+}
+std::string GameroomLink() {
+  return SiteBase() + "/gameroom";
+}
+std::string Gameroom() {
+  return SiteBase() + "/gameroom/";
+}
+std::string Westside() {
+  return SiteBase() + "/westside/";
+}
 }  // namespace site
 
 }  // namespace velvetden

@@ -8,8 +8,8 @@ namespace velvetden {
 
 runtime::Project MakeProject() {
   return runtime::Project{kAppTitle, [](runtime::Runtime& runtime) -> runtime::Form& {
-                          return Browser::Main(runtime);
-                        }};
+                            return Browser::Main(runtime);
+                          }};
 }
 
 }  // namespace velvetden

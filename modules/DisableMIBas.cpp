@@ -1,8 +1,8 @@
 // Searches the three generations of application window for the running copy's title.
 #include "modules/DisableMIBas.h"
 
-#include "runtime/runtime.h"
 #include "runtime/emulated/user32.h"
+#include "runtime/runtime.h"
 
 namespace modules {
 

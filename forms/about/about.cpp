@@ -11,9 +11,14 @@ runtime::FormLayout MakeLayout() {
   using K = runtime::ControlKind;
   const runtime::Font credits{"MS Sans Serif", 13.5, true};
   auto label = [&](const char* name, runtime::Rect rect, const char* caption, int tab) {
-    return runtime::ControlSpec{.kind = K::Label, .name = name, .rect = rect, .caption = caption,
-                              .foreColor = runtime::colors::kLightGrey, .font = credits,
-                              .align = runtime::Align::Center, .tabIndex = tab};
+    return runtime::ControlSpec{.kind = K::Label,
+                                .name = name,
+                                .rect = rect,
+                                .caption = caption,
+                                .foreColor = runtime::colors::kLightGrey,
+                                .font = credits,
+                                .align = runtime::Align::Center,
+                                .tabIndex = tab};
   };
   runtime::FormLayout layout;
   layout.className = "about";
@@ -32,8 +37,12 @@ runtime::FormLayout MakeLayout() {
       label("Label3", {120, 120, 4215, 375}, "[Corvane] Chat Client v2.00", 2),
       label("Label2", {7560, 8040, 1215, 375}, "\u00A9 2026", 1),
       label("Label1", {5040, 7680, 6375, 375}, "Written By Corvane For VelvetDen", 0),
-      {.kind = K::Image, .name = "Image1", .rect = {0, 0, 12000, 8595}, .picture = "about.jpg",
-       .stretch = true, .accessibleName = "About VelvetDen"},
+      {.kind = K::Image,
+       .name = "Image1",
+       .rect = {0, 0, 12000, 8595},
+       .picture = "about.jpg",
+       .stretch = true,
+       .accessibleName = "About VelvetDen"},
   };
   return layout;
 }
@@ -47,7 +56,9 @@ const runtime::FormLayout& AboutLayout() {
 
 About::About(runtime::Runtime& runtime) : runtime::Form(runtime, AboutLayout()) {}
 
-About& About::Default(runtime::Runtime& runtime) { return runtime.Default<About>(); }
+About& About::Default(runtime::Runtime& runtime) {
+  return runtime.Default<About>();
+}
 
 const runtime::Wiring<About>& About::WiringTable() {
   using E = runtime::Event;
@@ -63,14 +74,20 @@ const runtime::Wiring<About>& About::WiringTable() {
   return wiring;
 }
 
-void About::Bind() { runtime::Wire(*this, WiringTable()); }
+void About::Bind() {
+  runtime::Wire(*this, WiringTable());
+}
 
-void About::Form_Load() { modules::OnTop(hWnd(), -1); }
+void About::Form_Load() {
+  modules::OnTop(hWnd(), -1);
+}
 
 void About::Image1_Click() {
   runtime().MsgBox("Dedicated To All The Regulars At VelvetDen Online.");
 }
 
-void About::Timer1_Timer() { Unload(); }
+void About::Timer1_Timer() {
+  Unload();
+}
 
 }  // namespace velvetden

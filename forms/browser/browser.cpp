@@ -4,13 +4,13 @@
 
 #include <algorithm>
 
-#include "forms/config.h"
-#include "runtime/convert.h"
-#include "rooms/rooms.h"
 #include "about/about.h"
-#include "modules/OpenURLBas.h"
+#include "forms/config.h"
 #include "modules/DisableMIBas.h"
 #include "modules/DisableX.h"
+#include "modules/OpenURLBas.h"
+#include "rooms/rooms.h"
+#include "runtime/convert.h"
 
 namespace velvetden {
 
@@ -28,11 +28,17 @@ Browser::Browser(runtime::Runtime& runtime)
     : runtime::Form(runtime, BrowserLayout()),
       allowed_{site::Home(), site::RoomsPage(), site::Gameroom(), site::Westside(), site::kBlank} {}
 
-Browser& Browser::Main(runtime::Runtime& runtime) { return runtime.Default<Browser>(); }
+Browser& Browser::Main(runtime::Runtime& runtime) {
+  return runtime.Default<Browser>();
+}
 
-void Browser::DisableX(runtime::Form& form) { modules::DisableX(form); }
+void Browser::DisableX(runtime::Form& form) {
+  modules::DisableX(form);
+}
 
-void Browser::Bind() { runtime::Wire(*this, WiringTable()); }
+void Browser::Bind() {
+  runtime::Wire(*this, WiringTable());
+}
 
 void Browser::Form_Load() {
   runtime::Runtime& rt = runtime();
@@ -126,7 +132,9 @@ void Browser::Timer11_Timer() {
 
 // --- Navigation guard.
 
-void Browser::Timer2_Timer() { Text1->Text(chat->LocationURL()); }
+void Browser::Timer2_Timer() {
+  Text1->Text(chat->LocationURL());
+}
 
 void Browser::Timer3_Timer() {
   bool allowed = false;
@@ -143,7 +151,9 @@ void Browser::Timer3_Timer() {
   Timer3->Enabled(false);
 }
 
-void Browser::Timer4_Timer() { Timer3->Enabled(true); }
+void Browser::Timer4_Timer() {
+  Timer3->Enabled(true);
+}
 
 // --- Popup menu and site navigation.
 
@@ -156,12 +166,24 @@ void Browser::GoTo(const std::string& address) {
   box->Visible(false);
 }
 
-void Browser::mnuDen_Click() { GoTo(site::Home()); }
-void Browser::mnuDL_Click() { GoTo(site::RoomsPage()); }
-void Browser::mnuGR_Click() { GoTo(site::Gameroom()); }
-void Browser::mnuWC_Click() { GoTo(site::Westside()); }
-void Browser::mnuUnload_Click() { Unload(); }
-void Browser::mnuExit_Click() { runtime().End(); }
+void Browser::mnuDen_Click() {
+  GoTo(site::Home());
+}
+void Browser::mnuDL_Click() {
+  GoTo(site::RoomsPage());
+}
+void Browser::mnuGR_Click() {
+  GoTo(site::Gameroom());
+}
+void Browser::mnuWC_Click() {
+  GoTo(site::Westside());
+}
+void Browser::mnuUnload_Click() {
+  Unload();
+}
+void Browser::mnuExit_Click() {
+  runtime().End();
+}
 
 // --- Side panel: outside addresses go to the default web browser.
 
@@ -172,12 +194,24 @@ void Open(const char* address) {
 }
 }  // namespace
 
-void Browser::Label4_Click() { Open(contacts::kSenior1); }
-void Browser::Label5_Click() { Open(contacts::kSenior2); }
-void Browser::Label7_Click() { Open(contacts::kAdmin1); }
-void Browser::Label8_Click() { Open(contacts::kAdmin2); }
-void Browser::Label9_Click() { Open(contacts::kAdmin3); }
-void Browser::Label10_Click() { Open(contacts::kAdmin4); }
+void Browser::Label4_Click() {
+  Open(contacts::kSenior1);
+}
+void Browser::Label5_Click() {
+  Open(contacts::kSenior2);
+}
+void Browser::Label7_Click() {
+  Open(contacts::kAdmin1);
+}
+void Browser::Label8_Click() {
+  Open(contacts::kAdmin2);
+}
+void Browser::Label9_Click() {
+  Open(contacts::kAdmin3);
+}
+void Browser::Label10_Click() {
+  Open(contacts::kAdmin4);
+}
 
 void Browser::Label2_Click() {
   // Seven separate tests, each reading the chooser's text afresh.
@@ -195,9 +229,13 @@ void Browser::Command2_Click() {
   }
 }
 
-void Browser::Command3_Click() { Open(kRadioPage); }
+void Browser::Command3_Click() {
+  Open(kRadioPage);
+}
 
-void Browser::Command4_Click() { About::Default(runtime()).Show(); }
+void Browser::Command4_Click() {
+  About::Default(runtime()).Show();
+}
 
 // Hover colours: a senior turns yellow and an admin red under the pointer; the frames put them
 // back. "Go Now!" is put back to tangerine, a shade off the orange it is created with.
@@ -206,15 +244,31 @@ namespace c = runtime::colors;
 constexpr runtime::Color kGoNowReset = c::kTangerine;
 }  // namespace
 
-void Browser::Label4_MouseMove() { Label4->ForeColor(c::kYellow); }
-void Browser::Label5_MouseMove() { Label5->ForeColor(c::kYellow); }
-void Browser::Label7_MouseMove() { Label7->ForeColor(c::kRed); }
-void Browser::Label8_MouseMove() { Label8->ForeColor(c::kRed); }
-void Browser::Label9_MouseMove() { Label9->ForeColor(c::kRed); }
-void Browser::Label10_MouseMove() { Label10->ForeColor(c::kRed); }
-void Browser::Label2_MouseMove() { Label2->ForeColor(c::kRed); }
+void Browser::Label4_MouseMove() {
+  Label4->ForeColor(c::kYellow);
+}
+void Browser::Label5_MouseMove() {
+  Label5->ForeColor(c::kYellow);
+}
+void Browser::Label7_MouseMove() {
+  Label7->ForeColor(c::kRed);
+}
+void Browser::Label8_MouseMove() {
+  Label8->ForeColor(c::kRed);
+}
+void Browser::Label9_MouseMove() {
+  Label9->ForeColor(c::kRed);
+}
+void Browser::Label10_MouseMove() {
+  Label10->ForeColor(c::kRed);
+}
+void Browser::Label2_MouseMove() {
+  Label2->ForeColor(c::kRed);
+}
 
-void Browser::Frame4_MouseMove() { Label2->ForeColor(kGoNowReset); }
+void Browser::Frame4_MouseMove() {
+  Label2->ForeColor(kGoNowReset);
+}
 
 void Browser::Frame6_MouseMove() {
   Label2->ForeColor(kGoNowReset);

@@ -12,8 +12,8 @@
 
 #include "canvas.h"
 #include "metrics.h"
-#include "style.h"
 #include "runtime/controls.h"
+#include "style.h"
 
 namespace desktop {
 

@@ -20,11 +20,11 @@
 #include "control_slots.h"
 #include "face_state.h"
 #include "guard.h"
-#include "other_copies.h"
-#include "window.h"
 #include "linux/program_files.h"
 #include "linux/runtime_folder.h"
+#include "other_copies.h"
 #include "runtime/runtime.h"
+#include "window.h"
 
 namespace desktop {
 
@@ -88,7 +88,9 @@ struct TimerSource {
   Timing timing;  // constructed in place once GLib has allocated the source
 };
 
-Timing& TimingOf(GSource* source) { return reinterpret_cast<TimerSource*>(source)->timing; }
+Timing& TimingOf(GSource* source) {
+  return reinterpret_cast<TimerSource*>(source)->timing;
+}
 
 void ArmTimers(GSource* source, std::optional<runtime::TimePoint> due) {
   if (!due) {
@@ -120,7 +122,9 @@ gboolean DispatchTimers(GSource* source, GSourceFunc, gpointer) {
   });
 }
 
-void FinalizeTimers(GSource* source) { TimingOf(source).~Timing(); }
+void FinalizeTimers(GSource* source) {
+  TimingOf(source).~Timing();
+}
 
 GSourceFuncs timerFuncs = {nullptr, nullptr, DispatchTimers, FinalizeTimers, nullptr, nullptr};
 
@@ -293,7 +297,8 @@ std::unique_ptr<runtime::WindowPeer> DesktopFace::CreateWindow(runtime::Form& fo
 void DesktopFace::MessageBox(const std::string& caption, const std::string& text) {
   // A box belongs to the window whose handler opens it and goes away with that window.
   GtkWindow* owner = state_->BoxOwner();
-  runtime::Form* handlerOwner = state_->runtime != nullptr ? state_->runtime->HandlerOwner() : nullptr;
+  runtime::Form* handlerOwner =
+      state_->runtime != nullptr ? state_->runtime->HandlerOwner() : nullptr;
   if (DesktopWindow* window = handlerOwner != nullptr ? state_->WindowOf(*handlerOwner) : nullptr) {
     owner = GTK_WINDOW(window->Toplevel());
   }

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "pictures.h"
-#include "web_engine.h"
 #include "runtime/runtime.h"
+#include "web_engine.h"
 
 namespace desktop {
 

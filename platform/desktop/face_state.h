@@ -6,8 +6,8 @@
 
 #include "desktop/desktop_face.h"
 #include "face_services.h"
-#include "window.h"
 #include "linux/instances.h"
+#include "window.h"
 
 namespace desktop {
 

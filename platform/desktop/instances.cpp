@@ -10,7 +10,9 @@ bool DesktopFace::Start(const std::string& appWindowClass, const std::string& ti
   return state_->instances.Start(appWindowClass, title);
 }
 
-void DesktopFace::TitleChanged(const std::string& title) { state_->instances.SetTitle(title); }
+void DesktopFace::TitleChanged(const std::string& title) {
+  state_->instances.SetTitle(title);
+}
 
 std::int32_t DesktopFace::FindWindow(const std::string& className, const std::string& title) {
   // This copy's own application window is never the running copy that the search looks for: a
@@ -23,7 +25,9 @@ std::int32_t DesktopFace::MainWindowOf(std::int32_t appWindow) {
   return state_->instances.MainWindowOf(appWindow);
 }
 
-bool DesktopFace::Restore(std::int32_t hWnd) { return state_->instances.Restore(hWnd); }
+bool DesktopFace::Restore(std::int32_t hWnd) {
+  return state_->instances.Restore(hWnd);
+}
 
 bool DesktopFace::Foreground(std::int32_t hWnd) {
   return state_->instances.Present(hWnd, state_->startupTime);

@@ -14,6 +14,8 @@ bool DesktopFace::StartProgram(const std::string& path, const std::string& argum
   return linux_platform::StartDetached({path, argument});
 }
 
-bool DesktopFace::OpenInternetSettings() { return linux_platform::OpenInternetSettings(); }
+bool DesktopFace::OpenInternetSettings() {
+  return linux_platform::OpenInternetSettings();
+}
 
 }  // namespace desktop

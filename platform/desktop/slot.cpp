@@ -1,12 +1,11 @@
 // What the slots of every kind share: the model's changes reaching the widgets, the user's
 // pointer and clicks reaching the model, the surface of a canvas, and the slot and peer for a
 // control of each kind.
-#include "control_slots.h"
-
 #include <memory>
 #include <string>
 #include <utility>
 
+#include "control_slots.h"
 #include "guard.h"
 #include "slot_kinds.h"
 #include "window.h"

@@ -1,10 +1,9 @@
 // Command buttons: a caption with its access key, and the user's clicks to the model.
-#include "slot_kinds.h"
-
 #include <memory>
 #include <string>
 
 #include "guard.h"
+#include "slot_kinds.h"
 
 namespace desktop {
 

@@ -1,13 +1,12 @@
 // Combo boxes: the model's list, text and selection in a combo box or an edit field above a list,
 // and the user's typing and choices back to the model.
-#include "slot_kinds.h"
-
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "guard.h"
+#include "slot_kinds.h"
 #include "window.h"
 
 namespace desktop {
@@ -120,9 +119,8 @@ class ComboSlot final : public Slot {
     // Rows as tall as their text, as a list box draws them: the whole list fits the control.
     GtkCellRenderer* text = gtk_cell_renderer_text_new();
     g_object_set(text, "ypad", 0, nullptr);
-    gtk_tree_view_append_column(GTK_TREE_VIEW(list_),
-                                gtk_tree_view_column_new_with_attributes("", text, "text", 0,
-                                                                         nullptr));
+    gtk_tree_view_append_column(GTK_TREE_VIEW(list_), gtk_tree_view_column_new_with_attributes(
+                                                          "", text, "text", 0, nullptr));
     GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_NEVER,
                                    GTK_POLICY_AUTOMATIC);

@@ -1,8 +1,6 @@
 // Labels, pictures and progress bars: controls that only show the model's values and connect no
 // signal of their own. Labels and pictures lie on their container's surface, whose host routes
 // their pointer events.
-#include "slot_kinds.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -10,6 +8,7 @@
 #include <string>
 
 #include "face_services.h"
+#include "slot_kinds.h"
 #include "window.h"
 
 namespace desktop {

@@ -1,9 +1,9 @@
 // Frames: a canvas of their own, which holds the controls inside the frame and on which the face
 // paints the frame's background, border and caption.
-#include "slot_kinds.h"
-
 #include <memory>
 #include <string>
+
+#include "slot_kinds.h"
 
 namespace desktop {
 

@@ -1,10 +1,9 @@
 // Text boxes: the model's text in an entry, and the user's typing back to the model.
-#include "slot_kinds.h"
-
 #include <memory>
 #include <string>
 
 #include "guard.h"
+#include "slot_kinds.h"
 
 namespace desktop {
 

@@ -1,6 +1,4 @@
 // Web views: a view on the shared web engine, and the peer through which the model navigates it.
-#include "slot_kinds.h"
-
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
@@ -9,10 +7,11 @@
 
 #include "canvas.h"
 #include "face_services.h"
+#include "runtime/address.h"
 #include "script_dialogs.h"
+#include "slot_kinds.h"
 #include "web_recovery.h"
 #include "window.h"
-#include "runtime/address.h"
 
 namespace desktop {
 

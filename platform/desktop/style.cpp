@@ -48,8 +48,8 @@ void AttachTree(GtkWidget* widget, GtkStyleProvider* provider) {
 }  // namespace
 
 std::string CssColor(runtime::Color color) {
-  return "rgb(" + std::to_string(runtime::Red(color)) + "," + std::to_string(runtime::Green(color)) +
-         "," + std::to_string(runtime::Blue(color)) + ")";
+  return "rgb(" + std::to_string(runtime::Red(color)) + "," +
+         std::to_string(runtime::Green(color)) + "," + std::to_string(runtime::Blue(color)) + ")";
 }
 
 void SetSourceColor(cairo_t* cr, runtime::Color color) {

@@ -46,9 +46,9 @@ std::string WebEngine::CacheFolder() {
 
 WebKitWebContext* WebEngine::Context() {
   if (context_ != nullptr) return context_;
-  dataManager_ = webkit_website_data_manager_new("base-data-directory", DataFolder().c_str(),
-                                                 "base-cache-directory", CacheFolder().c_str(),
-                                                 nullptr);
+  dataManager_ =
+      webkit_website_data_manager_new("base-data-directory", DataFolder().c_str(),
+                                      "base-cache-directory", CacheFolder().c_str(), nullptr);
   context_ = webkit_web_context_new_with_website_data_manager(dataManager_);
   policy_.AttachContext(context_);
   gchar* bwrap = g_find_program_in_path("bwrap");
@@ -102,7 +102,9 @@ std::uint64_t WebEngine::RunWhenOpen(std::function<void()> load) {
   return token;
 }
 
-void WebEngine::Forget(std::uint64_t waiting) { waiting_.erase(waiting); }
+void WebEngine::Forget(std::uint64_t waiting) {
+  waiting_.erase(waiting);
+}
 
 void WebEngine::OpenAfterFirstFrame(GtkWidget* toplevel) {
   if (open_ || openScheduled_) return;
@@ -116,13 +118,13 @@ void WebEngine::OpenAfterFirstFrame(GtkWidget* toplevel) {
       toplevel, "draw", G_CALLBACK(+[](GtkWidget* widget, cairo_t*, gpointer self) -> gboolean {
         g_signal_handlers_disconnect_matched(widget, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
                                              self);
-        g_idle_add_full(G_PRIORITY_DEFAULT_IDLE,
-                        +[](gpointer engine) -> gboolean {
-                          Guarded("opening the web engine",
-                                  [&] { static_cast<WebEngine*>(engine)->Open(); });
-                          return G_SOURCE_REMOVE;
-                        },
-                        self, nullptr);
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT_IDLE,
+            +[](gpointer engine) -> gboolean {
+              Guarded("opening the web engine", [&] { static_cast<WebEngine*>(engine)->Open(); });
+              return G_SOURCE_REMOVE;
+            },
+            self, nullptr);
         return FALSE;
       }),
       this, nullptr, G_CONNECT_AFTER);

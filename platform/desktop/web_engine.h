@@ -26,10 +26,10 @@ class WebEngine {
 
   // Created on first use.
   WebKitWebContext* Context();
-  // A new view on the shared context, not yet shown; it opens the engine. The views of one family (the same control
-  // in every window: all chat views, all donation views) share one web process, so a further
-  // window costs no processes; views of different families never share one, so the chat pages
-  // cannot reach the program's own local page even through their process.
+  // A new view on the shared context, not yet shown; it opens the engine. The views of one family
+  // (the same control in every window: all chat views, all donation views) share one web process,
+  // so a further window costs no processes; views of different families never share one, so the
+  // chat pages cannot reach the program's own local page even through their process.
   GtkWidget* NewView(const std::string& family);
   bool Sandboxed() const { return sandboxed_; }
 

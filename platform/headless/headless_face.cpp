@@ -118,7 +118,9 @@ std::chrono::milliseconds HeadlessFace::Elapsed() const {
   return std::chrono::duration_cast<std::chrono::milliseconds>(now_ - start_);
 }
 
-WindowState& HeadlessFace::Window(const runtime::Form& form) { return windows_[&form]; }
+WindowState& HeadlessFace::Window(const runtime::Form& form) {
+  return windows_[&form];
+}
 
 std::string HeadlessFace::Label(const runtime::Form& form) const {
   auto it = labels_.find(&form);
@@ -161,13 +163,13 @@ void HeadlessFace::MessageBox(const std::string& caption, const std::string& tex
 
 int HeadlessFace::OpenMessageBoxes() const {
   return static_cast<int>(std::count_if(openBoxes_.begin(), openBoxes_.end(),
-                                         [](const OpenBox& box) { return box.open; }));
+                                        [](const OpenBox& box) { return box.open; }));
 }
 
 int HeadlessFace::OpenMessageBoxes(const runtime::Form& owner) const {
-  return static_cast<int>(std::count_if(openBoxes_.begin(), openBoxes_.end(), [&](const OpenBox& box) {
-    return box.open && box.owner == &owner;
-  }));
+  return static_cast<int>(
+      std::count_if(openBoxes_.begin(), openBoxes_.end(),
+                    [&](const OpenBox& box) { return box.open && box.owner == &owner; }));
 }
 
 void HeadlessFace::CloseBoxesOf(const runtime::Form& form) {
@@ -201,7 +203,9 @@ bool HeadlessFace::Start(const std::string& /*appWindowClass*/, const std::strin
   return prevInstance_;
 }
 
-void HeadlessFace::TitleChanged(const std::string& title) { Log("title " + title); }
+void HeadlessFace::TitleChanged(const std::string& title) {
+  Log("title " + title);
+}
 
 std::int32_t HeadlessFace::FindWindow(const std::string& className, const std::string& title) {
   Log("find " + className + "|" + title);
@@ -262,7 +266,8 @@ void HeadlessFace::End() {
   throw runtime::EndProgram{};
 }
 
-HeadlessWebView::HeadlessWebView(HeadlessFace& face, runtime::WebBrowser& control, std::string owner)
+HeadlessWebView::HeadlessWebView(HeadlessFace& face, runtime::WebBrowser& control,
+                                 std::string owner)
     : face_(face), control_(control), owner_(std::move(owner)) {}
 
 void HeadlessWebView::Navigate(const std::string& address) {
@@ -273,7 +278,9 @@ void HeadlessWebView::Navigate(const std::string& address) {
   face_.Log("navigate " + owner_ + "." + control_.Name() + " " + address);
 }
 
-const std::string& HeadlessWebView::LocationURL() { return location_; }
+const std::string& HeadlessWebView::LocationURL() {
+  return location_;
+}
 
 void HeadlessWebView::SetLocation(std::string address) {
   if (address == location_) return;

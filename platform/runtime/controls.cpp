@@ -18,7 +18,9 @@ Control::Control(Form& form, const ControlSpec& spec)
 
 Control::~Control() = default;
 
-Runtime& Control::runtime() const { return form_.runtime(); }
+Runtime& Control::runtime() const {
+  return form_.runtime();
+}
 
 bool Control::EffectivelyVisible() const {
   for (const Control* c = this; c != nullptr; c = c->container_) {
@@ -27,7 +29,9 @@ bool Control::EffectivelyVisible() const {
   return true;
 }
 
-void Control::Observed(Property what) const { runtime().Touched(this, what); }
+void Control::Observed(Property what) const {
+  runtime().Touched(this, what);
+}
 
 void Control::Modified(Property what) {
   runtime().Modified(this, what);
@@ -110,11 +114,17 @@ void Control::RaiseMouseMove(const MouseArgs& a) {
   if (MouseMove) runtime().Dispatch([&] { MouseMove(a.Button, a.Shift, a.X, a.Y); }, &form_);
 }
 
-void Control::AttachPeer(std::unique_ptr<ControlPeer> peer) { peer_ = std::move(peer); }
+void Control::AttachPeer(std::unique_ptr<ControlPeer> peer) {
+  peer_ = std::move(peer);
+}
 
-void Control::DetachPeer() { peer_.reset(); }
+void Control::DetachPeer() {
+  peer_.reset();
+}
 
-void TextBox::UserEdit(const std::string& text) { Caption(text); }
+void TextBox::UserEdit(const std::string& text) {
+  Caption(text);
+}
 
 ComboBox::ComboBox(Form& form, const ControlSpec& spec) : Control(form, spec), items_(spec.items) {}
 
@@ -157,7 +167,9 @@ Timer::~Timer() {
   if (armed_) runtime().DisarmTimer(*this);
 }
 
-WebViewPeer* WebBrowser::View() const { return dynamic_cast<WebViewPeer*>(Peer()); }
+WebViewPeer* WebBrowser::View() const {
+  return dynamic_cast<WebViewPeer*>(Peer());
+}
 
 void WebBrowser::Navigate(const std::string& address) {
   WebViewPeer* view = View();

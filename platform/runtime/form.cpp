@@ -25,16 +25,26 @@ namespace {
 
 std::unique_ptr<Control> MakeControl(Form& form, const ControlSpec& spec) {
   switch (spec.kind) {
-    case ControlKind::Frame: return std::make_unique<Frame>(form, spec);
-    case ControlKind::Label: return std::make_unique<Label>(form, spec);
-    case ControlKind::TextBox: return std::make_unique<TextBox>(form, spec);
-    case ControlKind::ComboBox: return std::make_unique<ComboBox>(form, spec);
-    case ControlKind::CommandButton: return std::make_unique<CommandButton>(form, spec);
-    case ControlKind::Image: return std::make_unique<Image>(form, spec);
-    case ControlKind::ProgressBar: return std::make_unique<ProgressBar>(form, spec);
-    case ControlKind::Timer: return std::make_unique<Timer>(form, spec);
-    case ControlKind::WebBrowser: return std::make_unique<WebBrowser>(form, spec);
-    case ControlKind::Menu: return std::make_unique<MenuItem>(form, spec);
+    case ControlKind::Frame:
+      return std::make_unique<Frame>(form, spec);
+    case ControlKind::Label:
+      return std::make_unique<Label>(form, spec);
+    case ControlKind::TextBox:
+      return std::make_unique<TextBox>(form, spec);
+    case ControlKind::ComboBox:
+      return std::make_unique<ComboBox>(form, spec);
+    case ControlKind::CommandButton:
+      return std::make_unique<CommandButton>(form, spec);
+    case ControlKind::Image:
+      return std::make_unique<Image>(form, spec);
+    case ControlKind::ProgressBar:
+      return std::make_unique<ProgressBar>(form, spec);
+    case ControlKind::Timer:
+      return std::make_unique<Timer>(form, spec);
+    case ControlKind::WebBrowser:
+      return std::make_unique<WebBrowser>(form, spec);
+    case ControlKind::Menu:
+      return std::make_unique<MenuItem>(form, spec);
   }
   throw std::logic_error("unknown control kind for " + spec.name);
 }
@@ -71,7 +81,8 @@ void Form::Load() {
   visible_ = false;
   hWnd_ = runtime_.NewHandle();
   caption_ = layout_.caption;
-  systemMenu_ = layout_.controlBox ? runtime::SystemMenu::Standard() : runtime::SystemMenu{false, {}};
+  systemMenu_ =
+      layout_.controlBox ? runtime::SystemMenu::Standard() : runtime::SystemMenu{false, {}};
   try {
     CreateControls();
     Bind();

@@ -44,7 +44,9 @@ void AppObject::Title(const std::string& value) {
   runtime_.faces().copies.TitleChanged(value);
 }
 
-std::string AppObject::Path() const { return runtime_.faces().desktop.AppPath(); }
+std::string AppObject::Path() const {
+  return runtime_.faces().desktop.AppPath();
+}
 
 // The screen can change under the program at any time, unannounced.
 float ScreenObject::Width() const {
@@ -179,11 +181,17 @@ void Runtime::Start(const std::function<Form&(Runtime&)>& startup) {
   Dispatch([&] { form.Load(); }, &form);
 }
 
-std::optional<TimePoint> Runtime::NextWake() const { return scheduler_->NextWake(kQuietGrace); }
+std::optional<TimePoint> Runtime::NextWake() const {
+  return scheduler_->NextWake(kQuietGrace);
+}
 
-std::size_t Runtime::ArmedTimers() const { return scheduler_->Size(); }
+std::size_t Runtime::ArmedTimers() const {
+  return scheduler_->Size();
+}
 
-bool Runtime::Quiet(const Timer& timer) const { return timer.armed_ && timer.quiet_; }
+bool Runtime::Quiet(const Timer& timer) const {
+  return timer.armed_ && timer.quiet_;
+}
 
 void Runtime::Rewake() {
   std::optional<TimePoint> next = NextWake();
@@ -339,7 +347,9 @@ bool Runtime::RunNextDue(TimePoint now) {
   return true;
 }
 
-void Runtime::FormLoaded(Form& form) { loaded_.push_back(&form); }
+void Runtime::FormLoaded(Form& form) {
+  loaded_.push_back(&form);
+}
 
 void Runtime::FormUnloaded(Form& form, std::vector<std::unique_ptr<Control>> controls) {
   // Handlers of the window that are still on the stack go on without an owner of their boxes.

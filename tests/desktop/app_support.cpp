@@ -1,14 +1,13 @@
 // Out-of-process helpers: starting and watching programs, X windows, and the loopback site.
 #include "app_support.h"
 
-#include <algorithm>
-
 #include <fcntl.h>
 #include <glib.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -126,9 +125,15 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
-std::string SiteBase() { return VELVETDEN_SITE_BASE; }
-std::string ProgramPath() { return VELVETDEN_EXE; }
-std::string OutputDir() { return OUTPUT_DIR; }
+std::string SiteBase() {
+  return VELVETDEN_SITE_BASE;
+}
+std::string ProgramPath() {
+  return VELVETDEN_EXE;
+}
+std::string OutputDir() {
+  return OUTPUT_DIR;
+}
 
 namespace {
 int SitePort() {
@@ -146,9 +151,9 @@ Site::Site() {
   log_ = OutputDir() + "/site-" + std::to_string(getpid()) + "-" + std::to_string(++count) + ".log";
   std::string portFile = log_ + ".port";
   unlink(portFile.c_str());
-  std::vector<std::string> args = {SITE_SERVER, "--root", SITE_WWW, "--port",
-                                   std::to_string(SitePort()), "--log", log_, "--port-file",
-                                   portFile};
+  std::vector<std::string> args = {
+      SITE_SERVER, "--root", SITE_WWW,      "--port", std::to_string(SitePort()),
+      "--log",     log_,     "--port-file", portFile};
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);

@@ -23,7 +23,6 @@ using namespace desktop_test;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-
 // A popup menu on the screen: its items' labels (insensitive ones in brackets), and the item with
 // a given label, once the menu is mapped.
 std::vector<GtkWidget*> OpenMenuItems() {
@@ -155,14 +154,13 @@ TEST_F(Behaviour, RightClickOnTheSplashOpensTheMenuAndWestsideUncoversTheChatVie
   ASSERT_TRUE(PumpUntil([&] { return chooser.clicked; }, seconds(5))) << "no menu came up";
   g_source_remove(choose);
   EXPECT_EQ(chooser.labels,
-            (std::vector<std::string>{"VelvetDen", "(Dual Login)", "Gameroom", "Westside Chat",
-                                      "-", "(Unload Single Chat)", "-", "Exit"}));
+            (std::vector<std::string>{"VelvetDen", "(Dual Login)", "Gameroom", "Westside Chat", "-",
+                                      "(Unload Single Chat)", "-", "Exit"}));
 
   EXPECT_TRUE(site.WaitFor("GET /westside/"));
   const std::string westside = velvetden::site::Westside();
-  EXPECT_TRUE(PumpUntil([&] {
-    return chat.LocationURL() == westside && !webkit_web_view_is_loading(ChatView());
-  }));
+  EXPECT_TRUE(PumpUntil(
+      [&] { return chat.LocationURL() == westside && !webkit_web_view_is_loading(ChatView()); }));
   EXPECT_FALSE(box.Visible());
   EXPECT_FALSE(gtk_widget_get_visible(face.ControlWidget(box)));
   Pump(milliseconds(500));
@@ -188,8 +186,7 @@ TEST_F(Behaviour, APageThatLeadsOffTheSiteRaisesOneWarningAndTheViewGoesHome) {
     ASSERT_TRUE(PumpUntil([&] { return !boxes.seen.empty(); }, seconds(10))) << "no warning";
     EXPECT_EQ(boxes.seen.front().title, "VelvetDen");
     EXPECT_EQ(boxes.seen.front().text, kGuardWarning);
-    EXPECT_TRUE(PumpUntil([&] { return site.Count("GET /") > homes; }))
-        << "the view was sent home";
+    EXPECT_TRUE(PumpUntil([&] { return site.Count("GET /") > homes; })) << "the view was sent home";
     EXPECT_TRUE(PumpUntil([&] { return ShowsHome(); }));
     // The guard judges again within half a second; long enough for a second warning to show.
     Pump(milliseconds(1500));

@@ -83,7 +83,8 @@ TEST_F(BrowserWindowTest, ControlsSitWhereTheLayoutPutsThemAndTheSplashCoversAll
   Pump(milliseconds(150));
   {
     Snapshot shot(Client(form));
-    EXPECT_TRUE(Near(shot.At(896, 300), runtime::colors::kBlack, 8)) << std::hex << shot.At(896, 300);
+    EXPECT_TRUE(Near(shot.At(896, 300), runtime::colors::kBlack, 8))
+        << std::hex << shot.At(896, 300);
   }
   form.Find("box")->Visible(false);
   Pump(milliseconds(150));

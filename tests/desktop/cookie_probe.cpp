@@ -58,8 +58,8 @@ int main(int argc, char** argv) {
   layout.className = "probe";
   layout.caption = "Cookie Probe";
   layout.clientWidth = layout.clientHeight = 200 * 15;
-  layout.controls = {
-      desktop_test::Row(runtime::ControlKind::WebBrowser, "view", desktop_test::Px(0, 0, 200, 200))};
+  layout.controls = {desktop_test::Row(runtime::ControlKind::WebBrowser, "view",
+                                       desktop_test::Px(0, 0, 200, 200))};
   desktop_test::TestForm form(runtime, layout);
   form.Show();
   auto& view = form.Get<runtime::WebBrowser>("view");

@@ -175,7 +175,7 @@ runtime::Rect Px(int x, int y, int width, int height) {
 }
 
 runtime::ControlSpec Row(runtime::ControlKind kind, const std::string& name, runtime::Rect rect,
-                       const std::string& container) {
+                         const std::string& container) {
   runtime::ControlSpec row;
   row.kind = kind;
   row.name = name;

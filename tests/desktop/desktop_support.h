@@ -86,6 +86,6 @@ class TestForm : private LayoutHolder, public runtime::Form {
 // Layout shorthands, pixels given as twips at 15 per pixel.
 runtime::Rect Px(int x, int y, int width, int height);
 runtime::ControlSpec Row(runtime::ControlKind kind, const std::string& name, runtime::Rect rect,
-                       const std::string& container = "");
+                         const std::string& container = "");
 
 }  // namespace desktop_test

@@ -15,9 +15,9 @@
 
 #include "desktop/desktop_face.h"
 #include "desktop_support.h"
-#include "runtime/address.h"
 #include "modules/DisableX.h"
 #include "modules/OnTopBas.h"
+#include "runtime/address.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 // Copies of the real program started side by side: the newcomer's box and hand-over, many copies
 // at once, and a running copy's socket as another user or a careless client sees it.
+#include "linux/instances.h"
+
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -21,7 +23,6 @@
 
 #include "app_support.h"
 #include "desktop_support.h"
-#include "linux/instances.h"
 
 namespace {
 
@@ -276,9 +277,9 @@ TEST(InstancesTest, TenCopiesStartedAtOnceLeaveOneCopyUnderTheTitle) {
   constexpr int kCopies = 10;
   std::vector<std::unique_ptr<Started>> copies;
   for (int i = 0; i < kCopies; ++i) {
-    copies.push_back(std::make_unique<Started>(
-        ProgramPath(), std::vector<std::string>{},
-        kOutput + "/instances-many-" + std::to_string(i) + ".stderr"));
+    copies.push_back(
+        std::make_unique<Started>(ProgramPath(), std::vector<std::string>{},
+                                  kOutput + "/instances-many-" + std::to_string(i) + ".stderr"));
   }
   std::set<long> mainShown;
   std::map<long, int> ended;  // pid -> exit status
@@ -451,9 +452,9 @@ TEST(InstancesTest, AnotherUserAndGarbageOnTheSocketLeaveTheRunningCopyAlone) {
     OpenedTo open(FoldersDownTo(linux_platform::DefaultInstanceFolder()), socket);
     // Even where the files let another user reach the socket, its requests are not taken.
     EXPECT_EQ(SendAsOtherUser(socket, restore, kNobody), 0) << "the socket was not reachable";
-    EXPECT_EQ(SendAsOtherUser(socket, "present " + std::to_string(target.mainWindow) + " 0\n",
-                              kNobody),
-              0);
+    EXPECT_EQ(
+        SendAsOtherUser(socket, "present " + std::to_string(target.mainWindow) + " 0\n", kNobody),
+        0);
     const std::string errors = kOutput + "/instances-nobody.stderr";
     Started other("/usr/bin/setpriv",
                   {"--reuid=65534", "--regid=65534", "--clear-groups", ProgramPath()}, errors,

@@ -20,7 +20,8 @@ using std::chrono::seconds;
 // The chat window, started once with the real handlers and uncovered, for every test here.
 runtime::Form& ChatWindow() {
   static runtime::Form* browser = [] {
-    auto* runtime = new runtime::Runtime(TheFace().Faces(), "VelvetDen");  // lives as long as the face
+    auto* runtime =
+        new runtime::Runtime(TheFace().Faces(), "VelvetDen");  // lives as long as the face
     runtime->Start(velvetden::MakeProject().startup);
     runtime::Form& main = *runtime->Loaded("browser").front();
     EXPECT_TRUE(WaitShown(TheFace().WindowWidget(main)));
@@ -118,8 +119,8 @@ TEST_F(LauncherTest, EachKindOfDefaultEntryStartsItsProgramWithTheAddressAlone) 
     for (std::size_t at; (at = exec.find("$R")) != std::string::npos;) {
       exec.replace(at, 2, desktop.Root());
     }
-    desktop.AddDesktopFile(c.inDataDirs ? desktop.DataDir() : desktop.DataHome(),
-                           "fixture.desktop", exec);
+    desktop.AddDesktopFile(c.inDataDirs ? desktop.DataDir() : desktop.DataHome(), "fixture.desktop",
+                           exec);
     desktop.SetDefault("fixture.desktop");
     Do(c.action);
     EXPECT_EQ(desktop.AwaitRecorded(), (std::vector<std::string>{program, AddressOf(c.action)}));

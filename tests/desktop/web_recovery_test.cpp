@@ -241,8 +241,7 @@ TEST_F(Recovery, APageThatKeepsItsWebProcessBusyCannotHoldTheView) {
     Guard("Timer3").Enabled(false);
     const int requests = site_->Count("GET /hostile/busy.html");
     Chat().Navigate(busy);
-    ASSERT_TRUE(
-        PumpUntil([&] { return site_->Count("GET /hostile/busy.html") > requests; }));
+    ASSERT_TRUE(PumpUntil([&] { return site_->Count("GET /hostile/busy.html") > requests; }));
     Pump(milliseconds(500));
     MenuChoice choice("VelvetDen");
     GdkRectangle client = ScreenRect(Client());
@@ -267,7 +266,8 @@ TEST_F(Recovery, AFailedLoadShowsTheClientsPageInTheVisiblePartAtTheFailingAddre
 
   // The view's left strip and top edge lie outside the window, the side panel over its right
   // part: what the page says lies in between, clear of the edges, none of it cut off.
-  const int panel = ScreenRect(face.ControlWidget(browser.Get<runtime::Frame>("Frame2"))).x - ScreenRect(Client()).x;
+  const int panel = ScreenRect(face.ControlWidget(browser.Get<runtime::Frame>("Frame2"))).x -
+                    ScreenRect(Client()).x;
   Snapshot shot(Client());
   const Patch text = Find(shot, 0xEEEEEE, 40, panel);
   const Patch link = Find(shot, 0x6BD8FF, 40, panel);  // #ffd86b as 0x00BBGGRR

@@ -29,7 +29,9 @@ AddressWatch::AddressWatch(runtime::WebBrowser& view) : view_(view) {
   source_ = g_timeout_add(2, Look, this);
 }
 
-AddressWatch::~AddressWatch() { g_source_remove(source_); }
+AddressWatch::~AddressWatch() {
+  g_source_remove(source_);
+}
 
 gboolean AddressWatch::Look(gpointer data) {
   auto* self = static_cast<AddressWatch*>(data);

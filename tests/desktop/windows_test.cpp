@@ -232,7 +232,8 @@ TEST(RoomPicker, ComesUpOnTopWhenLoadingEndsRefusesToCloseAndTakesTheMainWindowT
   Command({"import", "-window", "root", kOutput + "/rooms-picker.png"});
   {
     Screen shot(Where(picker));
-    EXPECT_TRUE(Near(shot.At(170, 107), runtime::colors::kBlack, 8)) << std::hex << shot.At(170, 107);
+    EXPECT_TRUE(Near(shot.At(170, 107), runtime::colors::kBlack, 8))
+        << std::hex << shot.At(170, 107);
     EXPECT_GT(shot.Count({0, kListTop, 150, kListBottom - kListTop}, BlueText), 60)
         << "the room names are blue";
     EXPECT_GT(shot.Count({24, 96, 129, 17}, Grey), 40) << "the grey hint under the list";

@@ -14,12 +14,12 @@
 #include "runtime/emulated/command_text.h"
 #include "support.h"
 
-using runtime::emulated::FormatCommandText;
 using linux_platform::SplitExec;
 using linux_platform::UnwrapLauncher;
 using linux_tests::ScopedEnv;
 using linux_tests::TempDir;
 using linux_tests::WriteFile;
+using runtime::emulated::FormatCommandText;
 
 namespace {
 
@@ -329,8 +329,7 @@ TEST_F(FixtureDesktop, BuildsTheCommandTextOfTheDefaultEntry) {
         expected->replace(at, 6, caseRoot.path());
       }
     }
-    EXPECT_EQ(CommandText(linux_platform::DefaultHandler("x-scheme-handler/http", where)),
-              expected)
+    EXPECT_EQ(CommandText(linux_platform::DefaultHandler("x-scheme-handler/http", where)), expected)
         << c.name;
   }
 }

@@ -27,7 +27,9 @@ std::vector<bool> Dots(Program& program, runtime::Form& w) {
           program.user.Seen(w, "Label15")};
 }
 
-bool RoomsShown(Program& program) { return program.user.Shown("rooms"); }
+bool RoomsShown(Program& program) {
+  return program.user.Shown("rooms");
+}
 
 float Progress(Program& program, runtime::Form& w) {
   return program.user.Value(w, "ProgressBar1");
@@ -122,7 +124,9 @@ TEST(Loading, AFailingPickerShowStillEndsLoading) {
 
 // --- Title marquee
 
-std::string Spaces(std::size_t n) { return std::string(n, ' '); }
+std::string Spaces(std::size_t n) {
+  return std::string(n, ' ');
+}
 
 TEST(Marquee, TurnsOneCharacterToTheRightEveryHalfSecond) {
   const std::string title = velvetden::kTitleText;

@@ -3,9 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "program.h"
 #include "runtime/emulated/advapi32.h"
 #include "runtime/emulated/command_text.h"
-#include "program.h"
 
 using runtime::emulated::FormatCommandText;
 using testing_support::Program;

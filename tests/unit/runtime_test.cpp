@@ -21,7 +21,9 @@ runtime::FormLayout TickerLayout(int fastInterval, bool fastEnabled) {
   layout.clientHeight = 1500;
   layout.controls = {
       {.kind = runtime::ControlKind::Timer, .name = "Slow", .enabled = true, .interval = 500},
-      {.kind = runtime::ControlKind::Timer, .name = "Fast", .enabled = fastEnabled,
+      {.kind = runtime::ControlKind::Timer,
+       .name = "Fast",
+       .enabled = fastEnabled,
        .interval = fastInterval},
       {.kind = runtime::ControlKind::Timer, .name = "Idle", .enabled = true, .interval = 1},
       {.kind = runtime::ControlKind::Label, .name = "Caption"},
@@ -89,8 +91,8 @@ TEST(Timers, TickInDueOrderAtTheirIntervals) {
   Fixture f;
   f.Load();
   f.Advance(1000);
-  EXPECT_THAT(f.form->ticks, ElementsAre("fast@200", "fast@400", "slow@500", "fast@600",
-                                         "fast@800", "slow@1000", "fast@1000"));
+  EXPECT_THAT(f.form->ticks, ElementsAre("fast@200", "fast@400", "slow@500", "fast@600", "fast@800",
+                                         "slow@1000", "fast@1000"));
 }
 
 TEST(Timers, ATimerWithoutHandlerOrDisabledIsNeverQueued) {
@@ -144,8 +146,8 @@ TEST(Timers, OtherTimersTickUnderAMessageBoxButTheOneThatOpenedItWaits) {
   f.Load();
   f.Advance(500);
   EXPECT_EQ(f.face.MessageBoxes().size(), 1u);
-  EXPECT_THAT(f.form->ticks, ElementsAre("fast@200", "fast@400", "slow@500", "fast@600",
-                                         "fast@800", "fast@1000", "fast@1200", "fast@1400"));
+  EXPECT_THAT(f.form->ticks, ElementsAre("fast@200", "fast@400", "slow@500", "fast@600", "fast@800",
+                                         "fast@1000", "fast@1200", "fast@1400"));
   f.Advance(600);  // the box closed at 1500: the slow timer's next tick is 500 ms after that
   std::vector<std::string> slow;
   for (const auto& tick : f.form->ticks) {
@@ -400,8 +402,7 @@ runtime::FormLayout PanelLayout() {
 
 class Wired : public runtime::Form {
  public:
-  Wired(runtime::Runtime& runtime, const runtime::FormLayout& layout,
-        runtime::Wiring<Wired> wiring)
+  Wired(runtime::Runtime& runtime, const runtime::FormLayout& layout, runtime::Wiring<Wired> wiring)
       : runtime::Form(runtime, layout), wiring_(std::move(wiring)) {}
 
   std::vector<std::string> calls;
@@ -429,15 +430,14 @@ TEST(Wiring, PointsMembersAtTheirControlsAndHandsEachEventToItsHandler) {
   runtime::Runtime runtime{face.Faces(), "Panel"};
   runtime::FormLayout layout = PanelLayout();
   using E = runtime::Event;
-  Wired form(runtime, layout,
-             {.controls = {{"Panel", &Wired::panel},
-                           {"Caption", &Wired::caption},
-                           {"Tick", &Wired::tick}},
-              .events = {{"Caption", E::Click, &Wired::Caption_Click},
-                         {"Panel", E::MouseUp, &Wired::Panel_MouseUp},
-                         {"Caption", E::MouseUp, &Wired::Panel_MouseMove},
-                         {"Panel", E::MouseMove, &Wired::Panel_MouseMove},
-                         {"Tick", E::Timer, &Wired::Tick_Timer}}});
+  Wired form(
+      runtime, layout,
+      {.controls = {{"Panel", &Wired::panel}, {"Caption", &Wired::caption}, {"Tick", &Wired::tick}},
+       .events = {{"Caption", E::Click, &Wired::Caption_Click},
+                  {"Panel", E::MouseUp, &Wired::Panel_MouseUp},
+                  {"Caption", E::MouseUp, &Wired::Panel_MouseMove},
+                  {"Panel", E::MouseMove, &Wired::Panel_MouseMove},
+                  {"Tick", E::Timer, &Wired::Tick_Timer}}});
   runtime.Dispatch([&] { form.Show(); });
   EXPECT_EQ(form.panel, form.Find("Panel"));
   EXPECT_EQ(form.caption, form.Find("Caption"));

@@ -13,7 +13,8 @@ namespace {
 
 // A program with a default browser, its chat uncovered so the side panel can be reached.
 void StartWithBrowser(Program& program) {
-  program.face.defaultBrowser = std::vector<std::string>{"/usr/bin/web browser", "--new-window", "%u"};
+  program.face.defaultBrowser =
+      std::vector<std::string>{"/usr/bin/web browser", "--new-window", "%u"};
   ASSERT_TRUE(program.Start());
   program.user.ChooseFromPopup(program.Main(), "box", "VelvetDen");
 }
@@ -33,7 +34,8 @@ TEST(SidePanel, EachContactOpensItsMailAddressInTheWebBrowser) {
     Program program;
     StartWithBrowser(program);
     program.user.Click(program.Main(), cs.label);
-    EXPECT_THAT(program.face.started, ElementsAre(std::string("/usr/bin/web browser|") + cs.address));
+    EXPECT_THAT(program.face.started,
+                ElementsAre(std::string("/usr/bin/web browser|") + cs.address));
   }
 }
 
@@ -52,7 +54,8 @@ TEST(SidePanel, GoNowOpensThePickedFanSiteOnly) {
     program.user.Select(program.Main(), "Combo1", site.entry);
     EXPECT_THAT(program.face.started, IsEmpty()) << "picking alone opens nothing";
     program.user.Click(program.Main(), "Label2");
-    EXPECT_THAT(program.face.started, ElementsAre(std::string("/usr/bin/web browser|") + site.page));
+    EXPECT_THAT(program.face.started,
+                ElementsAre(std::string("/usr/bin/web browser|") + site.page));
   }
   Program none;
   StartWithBrowser(none);
@@ -103,8 +106,8 @@ TEST(SidePanel, HoverHandlersWriteTheirColoursInOrder) {
   // Seniors light up yellow and admins red under the pointer; the frames put the names back and
   // "Go Now!" to tangerine.
   const std::vector<std::string> namesBack = {
-      Write("Label4", c::kRed),       Write("Label5", c::kRed),    Write("Label7", c::kYellow),
-      Write("Label8", c::kYellow),    Write("Label9", c::kYellow), Write("Label10", c::kYellow)};
+      Write("Label4", c::kRed),    Write("Label5", c::kRed),    Write("Label7", c::kYellow),
+      Write("Label8", c::kYellow), Write("Label9", c::kYellow), Write("Label10", c::kYellow)};
   std::vector<std::string> goNowAndNamesBack = {Write("Label2", c::kTangerine)};
   goNowAndNamesBack.insert(goNowAndNamesBack.end(), namesBack.begin(), namesBack.end());
   const std::vector<Case> cases = {

@@ -19,11 +19,11 @@ TEST(Startup, LoadStepsRunInOrderAndTheWindowIsShownLast) {
   Program program;
   program.face.SetAppPath("/opt/velvetden");
   ASSERT_TRUE(program.Start());
-  EXPECT_THAT(program.Journal({"load", "navigate", "sysmenu", "title", "find", "msgbox", "show"}),
-              ElementsAre("title VelvetDen", "load browser#1",
-                          "navigate browser#1.chat about:blank", "sysmenu browser#1",
-                          "navigate browser#1.paypal /opt/velvetden/paypal.html",
-                          "show browser#1"));
+  EXPECT_THAT(
+      program.Journal({"load", "navigate", "sysmenu", "title", "find", "msgbox", "show"}),
+      ElementsAre("title VelvetDen", "load browser#1", "navigate browser#1.chat about:blank",
+                  "sysmenu browser#1", "navigate browser#1.paypal /opt/velvetden/paypal.html",
+                  "show browser#1"));
   EXPECT_TRUE(program.face.Window(program.Main()).shown);
   EXPECT_TRUE(program.face.MessageBoxes().empty());
   EXPECT_EQ(program.runtime.App().Title(), "VelvetDen");
@@ -210,7 +210,8 @@ TEST_P(SingleInstance, SearchesThreeClassesInOrder) {
   Program program;
   program.face.SetPrevInstance(true);
   headless::PeerCopy* running = nullptr;
-  if (*c.foundClass != '\0') running = &program.face.AddPeer(c.foundClass, "VelvetDen", c.hasMainWindow);
+  if (*c.foundClass != '\0')
+    running = &program.face.AddPeer(c.foundClass, "VelvetDen", c.hasMainWindow);
   bool stillRunning = program.Start();
   EXPECT_EQ(stillRunning, !c.programEnds);
   EXPECT_EQ(program.runtime.App().Title(), "unwanted instance");

@@ -72,11 +72,16 @@ class Stress {
   // Time in steps of every size: a tick or two, a loading step, a few seconds.
   int SomeTime() {
     switch (Between(0, 4)) {
-      case 0: return Between(0, 5);
-      case 1: return Between(1, 120);
-      case 2: return Between(100, 700);
-      case 3: return Between(500, 3000);
-      default: return Between(3000, 8000);
+      case 0:
+        return Between(0, 5);
+      case 1:
+        return Between(1, 120);
+      case 2:
+        return Between(100, 700);
+      case 3:
+        return Between(500, 3000);
+      default:
+        return Between(3000, 8000);
     }
   }
 
@@ -168,8 +173,8 @@ class Stress {
 
   void ChooseRoom() {
     if (!program_.user.Shown("rooms")) return;
-    std::string room = Pick(std::vector<std::string>{"Velvet Den", "Dual Login", "Gameroom",
-                                                     "Westside Chat"});
+    std::string room =
+        Pick(std::vector<std::string>{"Velvet Den", "Dual Login", "Gameroom", "Westside Chat"});
     Log("picker " + room);
     program_.user.Select(program_.user.Window("rooms"), "ComboBox1", room);
   }

@@ -19,12 +19,22 @@ runtime::FormLayout SampleLayout() {
   layout.clientHeight = 3000;
   layout.controls = {
       {.kind = K::Frame, .name = "Panel", .rect = {0, 0, 3000, 1500}},
-      {.kind = K::Label, .name = "Inner", .container = "Panel", .rect = {0, 0, 900, 300},
-       .caption = "Hi", .foreColor = c::kRed, .backColor = c::kNavy},
+      {.kind = K::Label,
+       .name = "Inner",
+       .container = "Panel",
+       .rect = {0, 0, 900, 300},
+       .caption = "Hi",
+       .foreColor = c::kRed,
+       .backColor = c::kNavy},
       {.kind = K::ProgressBar, .name = "Bar", .rect = {0, 1600, 1500, 255}},
-      {.kind = K::ComboBox, .name = "Choice", .rect = {0, 2000, 1500, 315},
+      {.kind = K::ComboBox,
+       .name = "Choice",
+       .rect = {0, 2000, 1500, 315},
        .items = {"One", "Two"}},
-      {.kind = K::TextBox, .name = "Field", .rect = {0, 2400, 1500, 285}, .caption = "typed",
+      {.kind = K::TextBox,
+       .name = "Field",
+       .rect = {0, 2400, 1500, 285},
+       .caption = "typed",
        .enabled = false},
       {.kind = K::Timer, .name = "Tick", .enabled = false, .interval = 100},
   };
@@ -137,7 +147,9 @@ TEST(UserReach, WhatLiesAboveAControlKeepsTheUserFromIt) {
       {.kind = K::Frame, .name = "Panel", .rect = {0, 2200, 3000, 800}},
       {.kind = K::Label, .name = "Note", .container = "Panel", .rect = {0, 0, 900, 300}},
       {.kind = K::CommandButton, .name = "Over", .container = "Panel", .rect = {0, 0, 900, 300}},
-      {.kind = K::CommandButton, .name = "Outside", .container = "Panel",
+      {.kind = K::CommandButton,
+       .name = "Outside",
+       .container = "Panel",
        .rect = {0, 900, 900, 300}},
   };
   headless::HeadlessFace face;

@@ -11,8 +11,12 @@ namespace site = velvetden::site;
 
 namespace {
 
-runtime::Form& Picker(Program& p) { return p.user.Window("rooms"); }
-bool PickerShown(Program& p) { return p.user.Shown("rooms"); }
+runtime::Form& Picker(Program& p) {
+  return p.user.Window("rooms");
+}
+bool PickerShown(Program& p) {
+  return p.user.Shown("rooms");
+}
 
 // A program whose main window has loaded and uncovered its chat, so the side panel is reachable.
 void StartAndEnter(Program& program) {
@@ -167,13 +171,13 @@ TEST(Clone, OpensAWindowWhoseMenuWorksWhileTheMainOneStaysGreyed) {
   EXPECT_FALSE(program.face.Window(second).closeButton);
 
   program.user.MouseUp(second, "box", runtime::kRightButton);
-  EXPECT_THAT(program.face.LastPopup(), ElementsAre("VelvetDen", "Dual Login", "Gameroom",
-                                                    "Westside Chat", "-", "Unload Single Chat",
-                                                    "-", "Exit"));
+  EXPECT_THAT(program.face.LastPopup(),
+              ElementsAre("VelvetDen", "Dual Login", "Gameroom", "Westside Chat", "-",
+                          "Unload Single Chat", "-", "Exit"));
   program.user.MouseUp(program.Main(), "Frame2", runtime::kRightButton);
-  EXPECT_THAT(program.face.LastPopup(), ElementsAre("VelvetDen", "(Dual Login)", "Gameroom",
-                                                    "Westside Chat", "-", "(Unload Single Chat)",
-                                                    "-", "Exit"));
+  EXPECT_THAT(program.face.LastPopup(),
+              ElementsAre("VelvetDen", "(Dual Login)", "Gameroom", "Westside Chat", "-",
+                          "(Unload Single Chat)", "-", "Exit"));
   program.user.ChooseFromPopup(second, "box", "Dual Login");
   EXPECT_EQ(program.View(second, "chat").Requests().back(), site::RoomsPage());
   EXPECT_FALSE(program.user.Seen(second, "box"));

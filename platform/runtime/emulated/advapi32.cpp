@@ -66,4 +66,3 @@ LONG RegCloseKey(HKEY hKey) {
 }
 
 }  // namespace advapi32
-

@@ -12,8 +12,9 @@ std::intptr_t ShellExecuteA(std::int32_t /*hwnd*/, const std::string& lpOperatio
   constexpr std::intptr_t kStarted = 42;
   runtime::Runtime::Current().Acted();
   if (lpOperation != "open" || lpFile.empty()) return kFileNotFound;
-  return runtime::Runtime::Current().faces().desktop.StartProgram(lpFile, lpParameters) ? kStarted
-                                                                              : kFileNotFound;
+  return runtime::Runtime::Current().faces().desktop.StartProgram(lpFile, lpParameters)
+             ? kStarted
+             : kFileNotFound;
 }
 
 }  // namespace shell32

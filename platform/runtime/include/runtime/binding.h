@@ -20,8 +20,8 @@ enum class Event { Click, MouseUp, MouseMove, Timer };
 template <class F>
 struct ControlField {
   std::string_view control;
-  std::variant<Frame* F::*, Label* F::*, TextBox* F::*, ComboBox* F::*, CommandButton* F::*,
-               Image* F::*, ProgressBar* F::*, Timer* F::*, WebBrowser* F::*, MenuItem* F::*>
+  std::variant<Frame * F::*, Label * F::*, TextBox * F::*, ComboBox * F::*, CommandButton * F::*,
+               Image * F::*, ProgressBar * F::*, Timer * F::*, WebBrowser * F::*, MenuItem * F::*>
       member;
 };
 
@@ -45,7 +45,7 @@ namespace wiring_detail {
 template <class M>
 struct KeptControl;
 template <class C, class F>
-struct KeptControl<C* F::*> {
+struct KeptControl<C * F::*> {
   using type = C;
 };
 

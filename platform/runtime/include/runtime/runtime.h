@@ -74,8 +74,8 @@ struct TickLag {
 
 // What the entry point hands to the start routine.
 struct Project {
-  std::string title;                         // the application title
-  std::function<Form&(Runtime&)> startup;    // the startup form's default instance
+  std::string title;                       // the application title
+  std::function<Form&(Runtime&)> startup;  // the startup form's default instance
 };
 
 class Scheduler;

@@ -27,9 +27,15 @@ inline constexpr Color kGrey = 0x808080;
 inline constexpr Color kLightGrey = 0xE0E0E0;
 }  // namespace colors
 
-inline constexpr int Red(Color c) { return static_cast<int>(c & 0xFF); }
-inline constexpr int Green(Color c) { return static_cast<int>((c >> 8) & 0xFF); }
-inline constexpr int Blue(Color c) { return static_cast<int>((c >> 16) & 0xFF); }
+inline constexpr int Red(Color c) {
+  return static_cast<int>(c & 0xFF);
+}
+inline constexpr int Green(Color c) {
+  return static_cast<int>((c >> 8) & 0xFF);
+}
+inline constexpr int Blue(Color c) {
+  return static_cast<int>((c >> 16) & 0xFF);
+}
 
 struct Font {
   std::string face = "MS Sans Serif";
