@@ -12,21 +12,8 @@ build="${BENCH_BUILD_DIR:-$here/build/bench}"
 site="${BENCH_SITE_BASE:-http://127.0.0.1:18790}"
 
 # What building and the session need, and the reference browser; installed when missing.
-"$here/scripts/setup.sh" client
-packages=(surf xvfb xauth openbox xdotool x11-utils dbus libx11-dev libxdamage-dev)
-missing=()
-for p in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  [ "$status" = "install ok installed" ] || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -q
-  $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+"$here/scripts/setup.sh" client surf xvfb xauth openbox xdotool x11-utils dbus libx11-dev \
+  libxdamage-dev
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELVETDEN_BENCH=ON \
   -DVELVETDEN_SANITIZE=OFF -DVELVETDEN_WERROR=ON -DVELVETDEN_TESTS=OFF \

@@ -3,7 +3,9 @@
 # only what is missing, so a second run does nothing.
 set -euo pipefail
 
+#   scripts/setup.sh [client|all] [PACKAGE...]
 what=${1:-all}  # "client": building and running; "all": the tests' tools too
+shift || true   # further packages that a caller (a benchmark, say) needs as well
 
 packages=(g++ cmake ninja-build pkg-config
           libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-dev libx11-dev libcpp-httplib-dev
@@ -15,6 +17,7 @@ if [ "$what" = all ]; then
              dbus at-spi2-core libatspi2.0-dev clang libclang-rt-14-dev
              librsvg2-common desktop-file-utils appstream dpkg-dev file clang-format)
 fi
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do
