@@ -59,6 +59,7 @@ class WebSlot final : public Slot {
     CanvasPut(Outer(), view, {0, 0, Rect().width, Rect().height}, false);
     gtk_widget_show(view);
     SetWidgets(Outer(), view);
+    Describe();  // the stand-in carried the name until now
     recovery_ = std::make_unique<ViewRecovery>(WEBKIT_WEB_VIEW(view), Row().name);
     dialogs_ = std::make_unique<ScriptDialogs>(WEBKIT_WEB_VIEW(view), Row().name,
                                                [this] { return recovery_->NavigationPending(); });
