@@ -553,6 +553,20 @@ class KeysTest : public FaceTest {
     EXPECT_TRUE(PumpUntil([&] { return ActiveWindow() == XidOf(Top(form)); }));
     return form;
   }
+  // Each row: keys pressed in turn, then exactly what the handlers logged, nothing more.
+  struct KeysAndLog {
+    const char* keys;
+    std::vector<std::string> expected;
+  };
+  void ExpectKeys(const std::vector<KeysAndLog>& cases) {
+    for (const KeysAndLog& c : cases) {
+      log.clear();
+      Key(c.keys);
+      PumpUntil([&] { return log.size() >= c.expected.size(); }, milliseconds(1500));
+      Pump(milliseconds(200));  // and nothing more comes
+      EXPECT_EQ(log, c.expected) << c.keys;
+    }
+  }
   // Presses keys one after another, as xdotool names them, separated by blanks.
   void Key(const std::string& keys) {
     std::vector<std::string> argv = {"xdotool", "key", "--delay", "60"};
@@ -619,49 +633,30 @@ TEST_F(KeysTest, TabVisitsWhatTakesTheFocusInTabOrderAndNothingCovered) {
 
 TEST_F(KeysTest, EnterAndSpaceClickButtonsAndLinksAndChooseInTheList) {
   OpenKeys();
-  struct Case {
-    const char* keys;
-    std::vector<std::string> expected;
-  };
   // From the link: Enter, Space; on to the button; on to the simple combo's list, where the
   // arrow keys move the cursor and Enter chooses.
-  for (const Case& c : std::vector<Case>{
-           {"Return", {"click link"}},
-           {"space", {"click link"}},
-           {"Tab Tab Return", {"click go"}},
-           {"space", {"click go"}},
-           {"Tab Tab Tab Down Down Return", {"click rooms three"}},
-           {"Up space", {"click rooms two"}},
-       }) {
-    log.clear();
-    Key(c.keys);
-    PumpUntil([&] { return log.size() >= c.expected.size(); }, milliseconds(1500));
-    EXPECT_EQ(log, c.expected) << c.keys;
-  }
+  ExpectKeys({
+      {"Return", {"click link"}},
+      {"space", {"click link"}},
+      {"Tab Tab Return", {"click go"}},
+      {"space", {"click go"}},
+      {"Tab Tab Tab Down Down Return", {"click rooms three"}},
+      {"Up space", {"click rooms two"}},
+  });
 }
 
 TEST_F(KeysTest, TheContextMenuKeyComesAsARightClickOnTheFocusedControlOrItsFrame) {
   OpenKeys();
-  struct Case {
-    const char* keys;
-    std::vector<std::string> expected;
-  };
   // The right button's mouse-up, in the middle of the focused control, in twips: the link is
   // 60x20 pixels, the button 80x20. The list box answers no mouse-up: its frame gets it, at the
   // box's middle in the frame. The text field has a menu of its own; F10 alone is no right click.
-  for (const Case& c : std::vector<Case>{
-           {"shift+F10", {"up link 2 0 450 150"}},
-           {"Tab Tab Menu", {"up go 2 0 600 150"}},
-           {"Tab shift+F10", {"up panel 2 0 2550 757"}},
-           {"shift+Tab shift+Tab shift+F10 Escape", {}},
-           {"F10", {}},
-       }) {
-    log.clear();
-    Key(c.keys);
-    PumpUntil([&] { return log.size() >= c.expected.size(); }, milliseconds(1500));
-    Pump(milliseconds(200));  // and nothing more comes
-    EXPECT_EQ(log, c.expected) << c.keys;
-  }
+  ExpectKeys({
+      {"shift+F10", {"up link 2 0 450 150"}},
+      {"Tab Tab Menu", {"up go 2 0 600 150"}},
+      {"Tab shift+F10", {"up panel 2 0 2550 757"}},
+      {"shift+Tab shift+Tab shift+F10 Escape", {}},
+      {"F10", {}},
+  });
 }
 
 TEST_F(FaceTest, TimersShareOneWakeUpPerDueTimeAndNeverTickEarly) {
