@@ -333,63 +333,6 @@ TEST_F(FaceTest, ADropDownListReportsTheUsersChoiceOnce) {
   EXPECT_EQ(clicks, 2);
 }
 
-TEST_F(FaceTest, ASimpleComboTakesTypingAndSelectionsByKeyAndMouse) {
-  int clicks = 0;
-  TestForm& form = Open(ComboLayout(), [&](TestForm& f) { f["simple"].Click = [&] { ++clicks; }; });
-  auto& combo = form.Get<runtime::ComboBox>("simple");
-  GtkWidget* panel = Inner(form, "simple");
-  std::array<GtkWidget*, 2> parts{};
-  gtk_container_forall(
-      GTK_CONTAINER(panel),
-      [](GtkWidget* child, gpointer found) {
-        auto* widgets = static_cast<GtkWidget**>(found);
-        if (GTK_IS_ENTRY(child)) widgets[0] = child;
-        if (GTK_IS_SCROLLED_WINDOW(child)) widgets[1] = gtk_bin_get_child(GTK_BIN(child));
-      },
-      parts.data());
-  GtkWidget* entry = parts[0];
-  GtkWidget* tree = parts[1];
-  ASSERT_NE(entry, nullptr);
-  ASSERT_NE(tree, nullptr);
-  GdkRectangle fieldPlace = Allocation(entry);
-  EXPECT_EQ(Allocation(gtk_widget_get_parent(tree)).y, fieldPlace.y + fieldPlace.height)
-      << "the list lies right under the field";
-
-  // Typing: the text and nothing else.
-  GdkRectangle field = ScreenRect(entry);
-  ClickAt(field.x + 20, field.y + 8);
-  Command({"xdotool", "type", "--delay", "20", "Dual"});
-  PumpUntil([&] { return combo.Text() == "Dual"; }, milliseconds(2000));
-  EXPECT_EQ(combo.Text(), "Dual");
-  EXPECT_EQ(combo.ListIndex(), -1);
-  EXPECT_EQ(clicks, 0);
-
-  // The arrow keys walk the list; each step is a selection.
-  Command({"xdotool", "key", "Down"});
-  PumpUntil([&] { return clicks == 1; }, milliseconds(1500));
-  EXPECT_EQ(combo.ListIndex(), 0);
-  EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "Velvet Den");
-  Command({"xdotool", "key", "Down"});
-  PumpUntil([&] { return clicks == 2; }, milliseconds(1500));
-  EXPECT_EQ(combo.ListIndex(), 1);
-
-  // A click on an entry of the list.
-  GtkTreePath* path = gtk_tree_path_new_from_indices(3, -1);
-  GdkRectangle cell;
-  gtk_tree_view_get_cell_area(GTK_TREE_VIEW(tree), path, nullptr, &cell);
-  gtk_tree_path_free(path);
-  int wx = 0;
-  int wy = 0;
-  gtk_tree_view_convert_bin_window_to_widget_coords(GTK_TREE_VIEW(tree), cell.x + 10,
-                                                    cell.y + cell.height / 2, &wx, &wy);
-  GdkRectangle where = ScreenRect(tree);
-  ClickAt(where.x + wx, where.y + wy);
-  PumpUntil([&] { return clicks == 3; }, milliseconds(1500));
-  EXPECT_EQ(combo.ListIndex(), 3);
-  EXPECT_EQ(combo.Text(), "Westside Chat");
-  EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "Westside Chat");
-}
-
 // The edit field and the list of a simple combo.
 struct SimpleParts {
   GtkWidget* entry = nullptr;
@@ -419,6 +362,45 @@ GdkPoint RowMiddle(GtkWidget* tree, int row) {
   gtk_tree_view_convert_bin_window_to_widget_coords(GTK_TREE_VIEW(tree), cell.x + 40,
                                                     cell.y + cell.height / 2, &at.x, &at.y);
   return at;
+}
+
+TEST_F(FaceTest, ASimpleComboTakesTypingAndSelectionsByKeyAndMouse) {
+  int clicks = 0;
+  TestForm& form = Open(ComboLayout(), [&](TestForm& f) { f["simple"].Click = [&] { ++clicks; }; });
+  auto& combo = form.Get<runtime::ComboBox>("simple");
+  auto [entry, tree] = PartsOf(Inner(form, "simple"));
+  ASSERT_NE(entry, nullptr);
+  ASSERT_NE(tree, nullptr);
+  GdkRectangle fieldPlace = Allocation(entry);
+  EXPECT_EQ(Allocation(gtk_widget_get_parent(tree)).y, fieldPlace.y + fieldPlace.height)
+      << "the list lies right under the field";
+
+  // Typing: the text and nothing else.
+  GdkRectangle field = ScreenRect(entry);
+  ClickAt(field.x + 20, field.y + 8);
+  Command({"xdotool", "type", "--delay", "20", "Dual"});
+  PumpUntil([&] { return combo.Text() == "Dual"; }, milliseconds(2000));
+  EXPECT_EQ(combo.Text(), "Dual");
+  EXPECT_EQ(combo.ListIndex(), -1);
+  EXPECT_EQ(clicks, 0);
+
+  // The arrow keys walk the list; each step is a selection.
+  Command({"xdotool", "key", "Down"});
+  PumpUntil([&] { return clicks == 1; }, milliseconds(1500));
+  EXPECT_EQ(combo.ListIndex(), 0);
+  EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "Velvet Den");
+  Command({"xdotool", "key", "Down"});
+  PumpUntil([&] { return clicks == 2; }, milliseconds(1500));
+  EXPECT_EQ(combo.ListIndex(), 1);
+
+  // A click on an entry of the list.
+  GdkPoint row = RowMiddle(tree, 3);
+  GdkRectangle where = ScreenRect(tree);
+  ClickAt(where.x + row.x, where.y + row.y);
+  PumpUntil([&] { return clicks == 3; }, milliseconds(1500));
+  EXPECT_EQ(combo.ListIndex(), 3);
+  EXPECT_EQ(combo.Text(), "Westside Chat");
+  EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "Westside Chat");
 }
 
 TEST_F(FaceTest, ASimpleCombosListChoosesOnEveryClickAndShowsTheChoice) {
