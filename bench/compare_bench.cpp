@@ -52,6 +52,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -146,11 +147,20 @@ std::string Slurp(const std::string& path) {
 // ---------------------------------------------------------------------------------------------
 // Programs
 
+// A command as execvp takes it.
+struct Argv {
+  explicit Argv(std::vector<std::string> command) : args(std::move(command)) {
+    for (std::string& arg : args) pointers.push_back(arg.data());
+    pointers.push_back(nullptr);
+  }
+  Argv(const Argv&) = delete;  // the pointers lead into this copy's strings
+  Argv& operator=(const Argv&) = delete;
+  std::vector<std::string> args;
+  std::vector<char*> pointers;
+};
+
 pid_t Spawn(const std::vector<std::string>& command, const std::string& errors) {
-  std::vector<std::string> args = command;
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
+  Argv argv(command);
   pid_t pid = fork();
   if (pid == 0) {
     int in = open("/dev/null", O_RDONLY);
@@ -158,7 +168,7 @@ pid_t Spawn(const std::vector<std::string>& command, const std::string& errors) 
     dup2(in, 0);
     dup2(out, 1);
     dup2(out, 2);
-    execvp(argv[0], argv.data());
+    execvp(argv.pointers[0], argv.pointers.data());
     _exit(127);
   }
   return pid;
@@ -168,10 +178,7 @@ pid_t Spawn(const std::vector<std::string>& command, const std::string& errors) 
 std::string Run(const std::vector<std::string>& command) {
   int pipes[2];
   if (pipe(pipes) != 0) return {};
-  std::vector<std::string> args = command;
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
+  Argv argv(command);
   pid_t pid = fork();
   if (pid == 0) {
     int null = open("/dev/null", O_RDWR);
@@ -179,7 +186,7 @@ std::string Run(const std::vector<std::string>& command) {
     dup2(pipes[1], 1);
     dup2(null, 2);
     close(pipes[0]);
-    execvp(argv[0], argv.data());
+    execvp(argv.pointers[0], argv.pointers.data());
     _exit(127);
   }
   close(pipes[1]);
