@@ -3,7 +3,7 @@
 # client with surf and a minimal GTK + WebKitGTK viewer in a throw-away X session; prints one
 # Markdown table and writes it to build/bench/compare.md. Run by hand; CI never runs it.
 #   bench/compare.sh [--rounds N] [--span S] [--settle S] [--reactions N]
-# Defaults: 5 rounds, 60 s idle spans, 5 s of settling, 40 guard reactions: about 45 minutes.
+# Defaults: 5 rounds, 60 s idle spans, 10 s of settling, 40 guard reactions: about 45 minutes.
 # Keep the machine otherwise quiet while it runs: the table notes the load average.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
