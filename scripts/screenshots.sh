@@ -86,15 +86,7 @@ cd "$top"
 out=$(mkdir -p "${1:-docs}" && cd "${1:-docs}" && pwd)
 
 scripts/setup.sh all
-cmake --preset release >/dev/null
-cmake --build --preset release
-
-site_pid=""
-if ! (exec 3<>/dev/tcp/127.0.0.1/8765) 2>/dev/null; then
-  build/release/tests/site/velvetden-site --root build/release/site/www --port 8765 >/dev/null &
-  site_pid=$!
-  trap '[ -n "$site_pid" ] && kill "$site_pid" 2>/dev/null || true' EXIT
-fi
+source scripts/demo-site.sh
 tests/desktop/xsession.sh "$top/scripts/screenshots.sh" --inside "$top/build/release/velvetden" "$out"
 rm -f "$out/client-errors.log"
 ls -l "$out"/splash.png "$out"/about.png "$out"/chat.png
