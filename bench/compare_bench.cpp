@@ -55,6 +55,8 @@
 #include <utility>
 #include <vector>
 
+#include "options.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -69,43 +71,26 @@ struct Options {
   std::string out;
 };
 
-[[noreturn]] void BadArguments(const std::string& why) {
-  std::fprintf(stderr,
-               "compare_bench: %s\nusage: compare_bench [--rounds N] [--span S] [--settle S] "
-               "[--reactions N] [--out FILE]\n",
-               why.c_str());
-  std::exit(2);
-}
-
-int Number(const std::string& text) {
-  char* end = nullptr;
-  long value = std::strtol(text.c_str(), &end, 10);
-  if (end == text.c_str() || *end != '\0' || value < 0 || value > 100000) {
-    BadArguments("not a number: " + text);
-  }
-  return static_cast<int>(value);
-}
-
 Options Parse(int argc, char** argv) {
+  const bench::CommandLine line(
+      "compare_bench", "[--rounds N] [--span S] [--settle S] [--reactions N] [--out FILE]");
   Options options;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (i + 1 >= argc) BadArguments("a value is missing after " + arg);
-    std::string value = argv[++i];
-    if (arg == "--rounds") {
-      options.rounds = std::max(1, Number(value));
-    } else if (arg == "--span") {
-      options.span = std::max(1, Number(value));
-    } else if (arg == "--settle") {
-      options.settle = Number(value);
-    } else if (arg == "--reactions") {
-      options.reactions = Number(value);
-    } else if (arg == "--out") {
+  line.Parse(argc, argv, [&](const std::string& name, const std::string& value) {
+    if (name == "--rounds") {
+      options.rounds = std::max(1, line.Number(value));
+    } else if (name == "--span") {
+      options.span = std::max(1, line.Number(value));
+    } else if (name == "--settle") {
+      options.settle = line.Number(value);
+    } else if (name == "--reactions") {
+      options.reactions = line.Number(value);
+    } else if (name == "--out") {
       options.out = value;
     } else {
-      BadArguments("unknown option " + arg);
+      return false;
     }
-  }
+    return true;
+  });
   return options;
 }
 

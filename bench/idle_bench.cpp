@@ -50,6 +50,7 @@
 #include "desktop/desktop_face.h"
 #include "forms/config.h"
 #include "forms/project.h"
+#include "options.h"
 #include "runtime/runtime.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -154,41 +155,27 @@ struct Options {
   int secondSeconds = 20;
 };
 
-[[noreturn]] void BadArguments(const std::string& why) {
-  std::fprintf(stderr,
-               "idle_bench: %s\nusage: idle_bench [--seconds N] [--settle N] [--reactions N] "
-               "[--stacks N] [--second-seconds N]\n",
-               why.c_str());
-  std::exit(2);
-}
-
-int Number(const char* text) {
-  char* end = nullptr;
-  long value = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || value < 0 || value > 100000) BadArguments("not a number");
-  return static_cast<int>(value);
-}
-
 Options Parse(int argc, char** argv) {
+  const bench::CommandLine line(
+      "idle_bench", "[--seconds N] [--settle N] [--reactions N] [--stacks N] [--second-seconds N]");
   Options options;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (i + 1 >= argc) BadArguments("a value is missing after " + arg);
-    int value = Number(argv[++i]);
-    if (arg == "--seconds") {
+  line.Parse(argc, argv, [&](const std::string& name, const std::string& text) {
+    int value = line.Number(text);
+    if (name == "--seconds") {
       options.seconds = std::max(1, value);
-    } else if (arg == "--settle") {
+    } else if (name == "--settle") {
       options.settle = value;
-    } else if (arg == "--reactions") {
+    } else if (name == "--reactions") {
       options.reactions = value;
-    } else if (arg == "--stacks") {
+    } else if (name == "--stacks") {
       options.stacks = value;
-    } else if (arg == "--second-seconds") {
+    } else if (name == "--second-seconds") {
       options.secondSeconds = std::max(1, value);
     } else {
-      BadArguments("unknown option " + arg);
+      return false;
     }
-  }
+    return true;
+  });
   return options;
 }
 
