@@ -47,7 +47,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -56,10 +55,16 @@
 #include <vector>
 
 #include "options.h"
+#include "proc.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using bench::Entries;
+using bench::FieldSum;
+using bench::MainThreadSwitches;
+using bench::Slurp;
+using bench::Tree;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
@@ -112,21 +117,13 @@ double MillisSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-bool WaitFor(const std::function<bool()>& done, milliseconds limit,
-             milliseconds step = milliseconds(50)) {
+bool WaitFor(const std::function<bool()>& done, milliseconds limit) {
   Clock::time_point end = Clock::now() + limit;
   while (!done()) {
     if (Clock::now() > end) return false;
-    Sleep(step);
+    Sleep(milliseconds(50));
   }
   return true;
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -191,33 +188,6 @@ void Xdotool(std::vector<std::string> args) {
 // ---------------------------------------------------------------------------------------------
 // /proc
 
-std::vector<std::string> Entries(const std::string& folder) {
-  std::vector<std::string> names;
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return names;
-  while (dirent* entry = readdir(dir)) {
-    if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
-  }
-  closedir(dir);
-  return names;
-}
-
-// The processes given and every process below them.
-std::vector<pid_t> Tree(const std::vector<pid_t>& roots) {
-  std::vector<pid_t> found;
-  for (pid_t root : roots) {
-    if (access(("/proc/" + std::to_string(root)).c_str(), F_OK) == 0) found.push_back(root);
-  }
-  for (std::size_t i = 0; i < found.size(); ++i) {
-    std::string tasks = "/proc/" + std::to_string(found[i]) + "/task";
-    for (const std::string& task : Entries(tasks)) {
-      std::istringstream children(Slurp(tasks + "/" + task + "/children"));
-      for (pid_t pid = 0; children >> pid;) found.push_back(pid);
-    }
-  }
-  return found;
-}
-
 struct Stat {
   std::string name;
   char state = '?';
@@ -243,23 +213,6 @@ Stat StatOf(pid_t pid) {
 bool Alive(pid_t pid) {
   Stat stat = StatOf(pid);
   return stat.cpu >= 0 && stat.state != 'Z';
-}
-
-long long FieldSum(const std::string& path, std::initializer_list<const char*> keys) {
-  std::istringstream text(Slurp(path));
-  long long sum = 0;
-  for (std::string line; std::getline(text, line);) {
-    for (const char* key : keys) {
-      if (line.rfind(key, 0) == 0) sum += std::atoll(line.c_str() + std::string(key).size());
-    }
-  }
-  return sum;
-}
-
-long long MainThreadSwitches(pid_t pid) {
-  std::string p = std::to_string(pid);
-  return FieldSum("/proc/" + p + "/task/" + p + "/status",
-                  {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"});
 }
 
 // Memory unique to a process, in KiB.
@@ -398,11 +351,7 @@ class X {
                      milliseconds limit) {
     ::Window root = DefaultRootWindow(display_);
     XSelectInput(display_, root, SubstructureNotifyMask);
-    XSync(display_, False);
-    while (XPending(display_) > 0) {
-      XEvent ignored;
-      XNextEvent(display_, &ignored);
-    }
+    XSync(display_, True);  // and drops the events queued so far
     struct Candidate {
       Damage damage = 0;
       bool mapped = false;
@@ -413,6 +362,10 @@ class X {
     start.pid = Spawn(command, errors);
     Clock::time_point end = begun + limit;
     auto ours = [&](::Window w) { return PidOf(w) == start.pid; };
+    auto markMapped = [&](Candidate& c) {
+      c.mapped = true;
+      if (start.mappedMs < 0) start.mappedMs = MillisSince(begun);
+    };
     while (start.drawnMs < 0 && Clock::now() < end) {
       if (XPending(display_) == 0) {
         pollfd fd{ConnectionNumber(display_), POLLIN, 0};
@@ -430,14 +383,12 @@ class X {
         XWindowAttributes attributes;
         if (XGetWindowAttributes(display_, w, &attributes) && attributes.map_state != IsUnmapped &&
             ours(w)) {
-          c.mapped = true;
-          if (start.mappedMs < 0) start.mappedMs = MillisSince(begun);
+          markMapped(c);
         }
       } else if (event.type == MapNotify) {
         auto it = candidates.find(event.xmap.window);
         if (it != candidates.end() && !it->second.mapped && ours(it->first)) {
-          it->second.mapped = true;
-          if (start.mappedMs < 0) start.mappedMs = MillisSince(begun);
+          markMapped(it->second);
         }
       } else if (event.type == damageEvent_ + XDamageNotify) {
         auto* damage = reinterpret_cast<XDamageNotifyEvent*>(&event);
@@ -453,11 +404,7 @@ class X {
       XSelectInput(display_, w, NoEventMask);
       XDamageDestroy(display_, c.damage);
     }
-    XSync(display_, False);
-    while (XPending(display_) > 0) {
-      XEvent ignored;
-      XNextEvent(display_, &ignored);
-    }
+    XSync(display_, True);  // and drops the events queued so far
     return start;
   }
 
@@ -613,7 +560,7 @@ class Client : public Subject {
     NeedRoom(before, "the second window");
     // The room picker that the second window's loading sequence brings up goes again six
     // seconds after the click.
-    WaitFor([&] { return MillisSince(clicked) > 7000; }, seconds(10), milliseconds(100));
+    std::this_thread::sleep_until(clicked + seconds(7));
     if (!c_.x.WindowsOf(pid, kPickerWidth, kPickerHeight).empty()) {
       throw std::runtime_error("client: the room picker stays up");
     }
@@ -769,13 +716,7 @@ SpanResult MeasureSpan(const std::vector<pid_t>& roots, const SessionPids& sessi
 
 struct Series {
   std::vector<double> values;
-  double Median() const {
-    if (values.empty()) return NAN;
-    std::vector<double> v = values;
-    std::sort(v.begin(), v.end());
-    std::size_t n = v.size();
-    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-  }
+  double Median() const { return bench::Median(values); }
   double Min() const { return *std::min_element(values.begin(), values.end()); }
   double Max() const { return *std::max_element(values.begin(), values.end()); }
 };
@@ -911,14 +852,12 @@ int Main(const Options& options) {
 
   Results results;
   std::map<std::string, std::map<std::string, Series>> kinds;
-  std::vector<std::string> loads;
   for (int round = 0; round < options.rounds; ++round) {
     for (std::size_t i = 0; i < subjects.size(); ++i) {
       Subject& subject = *subjects[(i + round) % subjects.size()];
       std::map<std::string, Series>& r = results[subject.Name()];
       Say("round %d/%d: %s (load %s)", round + 1, options.rounds, subject.Name(),
           LoadAverage().c_str());
-      loads.push_back(LoadAverage());
       try {
         X::Start start = subject.Start();
         Sleep(seconds(options.settle));

@@ -39,11 +39,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <map>
 #include <new>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -51,6 +48,7 @@
 #include "forms/config.h"
 #include "forms/project.h"
 #include "options.h"
+#include "proc.h"
 #include "runtime/runtime.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -177,34 +175,6 @@ Options Parse(int argc, char** argv) {
     return true;
   });
   return options;
-}
-
-// Voluntary plus involuntary context switches of the main thread.
-long long MainThreadSwitches() {
-  std::ifstream status("/proc/self/task/" + std::to_string(getpid()) + "/status");
-  long long sum = 0;
-  for (std::string line; std::getline(status, line);) {
-    for (const char* key : {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"}) {
-      if (line.rfind(key, 0) == 0) sum += std::atoll(line.c_str() + std::string(key).size());
-    }
-  }
-  return sum;
-}
-
-// How many processes run below this one.
-std::size_t ProcessesBelow(pid_t root) {
-  std::vector<pid_t> found{root};
-  for (std::size_t i = 0; i < found.size(); ++i) {
-    std::string tasks = "/proc/" + std::to_string(found[i]) + "/task";
-    GDir* dir = g_dir_open(tasks.c_str(), 0, nullptr);
-    if (dir == nullptr) continue;
-    while (const char* task = g_dir_read_name(dir)) {
-      std::ifstream children(tasks + "/" + task + "/children");
-      for (pid_t pid = 0; children >> pid;) found.push_back(pid);
-    }
-    g_dir_close(dir);
-  }
-  return found.size() - 1;
 }
 
 // Runs the loop until the condition holds, looking at it every few milliseconds.
@@ -467,13 +437,6 @@ void OnOkayChanged(GtkEditable* entry, gpointer data) {
   }
 }
 
-double Median(std::vector<double> values) {
-  if (values.empty()) return -1;
-  std::sort(values.begin(), values.end());
-  std::size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 void PrintStacks() {
   for (int i = 0; i < allocations.stacksTaken; ++i) {
     std::fprintf(stderr, "idle_bench: allocation %d on a steady wake-up:\n", i + 1);
@@ -492,7 +455,7 @@ int Run(const Options& options) {
   runtime::Runtime runtime(face.Faces(), project.title);
   runtime.Start(project.startup);
   gint64 started = g_get_monotonic_time();
-  std::size_t processesAtShow = ProcessesBelow(getpid());
+  std::size_t processesAtShow = bench::Tree({getpid()}).size() - 1;
   theRuntime = &runtime;
   // The main window, the room picker and the controls the benchmark reads and drives, by name.
   runtime::Form& browser = *runtime.Loaded("browser").front();
@@ -531,7 +494,7 @@ int Run(const Options& options) {
   // The idle span.
   runtime::TickLag lagBefore = runtime.Lag();
   std::uint64_t wakeupsBefore = face.TimerWakeups();
-  long long switchesBefore = MainThreadSwitches();
+  long long switchesBefore = bench::MainThreadSwitches(getpid());
   allocations.stacksWanted = options.stacks;
   StartCountingWakeups(runtime, face);
   allocations.calls = 0;
@@ -542,7 +505,7 @@ int Run(const Options& options) {
   allocations.counting = false;
   WakeupText one = StopCountingWakeups(span);
   std::uint64_t news = allocations.calls;
-  long long switches = MainThreadSwitches() - switchesBefore;
+  long long switches = bench::MainThreadSwitches(getpid()) - switchesBefore;
   std::uint64_t timerWakeups = face.TimerWakeups() - wakeupsBefore;
   const runtime::TickLag& lagAfter = runtime.Lag();
   std::uint64_t ticks = lagAfter.ticks - lagBefore.ticks;
@@ -618,7 +581,7 @@ int Run(const Options& options) {
   Idle(std::chrono::seconds(std::max(options.settle, 7)));
   g_source_remove(answer);
   std::uint64_t wakeupsBefore2 = face.TimerWakeups();
-  long long switchesBefore2 = MainThreadSwitches();
+  long long switchesBefore2 = bench::MainThreadSwitches(getpid());
   runtime::TickLag lagBefore2 = runtime.Lag();
   StartCountingWakeups(runtime, face);
   gint64 start2 = g_get_monotonic_time();
@@ -626,7 +589,8 @@ int Run(const Options& options) {
   double span2 = static_cast<double>(g_get_monotonic_time() - start2) / 1e6;
   WakeupText two = StopCountingWakeups(span2);
   double timerWakeups2 = static_cast<double>(face.TimerWakeups() - wakeupsBefore2) / span2;
-  double switches2 = static_cast<double>(MainThreadSwitches() - switchesBefore2) / span2;
+  double switches2 =
+      static_cast<double>(bench::MainThreadSwitches(getpid()) - switchesBefore2) / span2;
   double ticks2 = static_cast<double>(runtime.Lag().ticks - lagBefore2.ticks) / span2;
 
   auto per = [](std::uint64_t count, double of) {
@@ -648,9 +612,10 @@ int Run(const Options& options) {
       per(news, static_cast<double>(idle.iterations)),
       static_cast<unsigned long long>(timerWakeups), per(news, static_cast<double>(timerWakeups)),
       per(timerWakeups, span), static_cast<double>(switches) / span, per(ticks, span), lagMedian,
-      reactions.size(), Median(reactions), lowest, highest, one.causes.c_str(), one.events.c_str(),
-      one.ticks.c_str(), timerWakeups2, switches2, ticks2, two.causes.c_str(), two.events.c_str(),
-      two.ticks.c_str(), otherBoxes, static_cast<double>(faceReady - begun) / 1000.0,
+      reactions.size(), reactions.empty() ? -1 : bench::Median(reactions), lowest, highest,
+      one.causes.c_str(), one.events.c_str(), one.ticks.c_str(), timerWakeups2, switches2, ticks2,
+      two.causes.c_str(), two.events.c_str(), two.ticks.c_str(), otherBoxes,
+      static_cast<double>(faceReady - begun) / 1000.0,
       static_cast<double>(started - faceReady) / 1000.0, processesAtShow);
   std::fflush(stdout);
   runtime.End();  // shuts the web engine down and ends this process
