@@ -17,6 +17,20 @@
 
 namespace desktop {
 
+// Enter and Space: the keys that press a focused button, link or list entry.
+inline bool IsActivateKey(guint keyval) {
+  switch (keyval) {
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter:
+    case GDK_KEY_space:
+    case GDK_KEY_KP_Space:
+      return true;
+    default:
+      return false;
+  }
+}
+
 class DesktopWindow;
 class WebEngine;
 
@@ -83,7 +97,8 @@ class Slot {
   virtual void Update(runtime::Property what, runtime::Control& control);
   DesktopWindow& window() const { return window_; }
   // Connects a signal of one of this slot's widgets to a handler that gets this slot.
-  void Connect(gpointer instance, const char* signal, GCallback handler);
+  void Connect(gpointer instance, const char* signal, GCallback handler,
+               GConnectFlags flags = GConnectFlags{});
   // Puts the control's own widget into a box of its own, whose window gives it its place in the
   // stacking order; pointer events that reach the box are the control's.
   void Boxed(GtkWidget* inner);

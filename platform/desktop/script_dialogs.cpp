@@ -79,15 +79,15 @@ gboolean ScriptDialogs::OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialo
   });
 }
 
-bool ScriptDialogs::Show(WebKitScriptDialog* dialog) {
-  if (stopped_ || open_ != nullptr || silenced_ || navigationPending_()) return false;
+void ScriptDialogs::Show(WebKitScriptDialog* dialog) {
+  if (stopped_ || open_ != nullptr || silenced_ || navigationPending_()) return;
   gint64 now = g_get_monotonic_time();
   backToBack_ = lastClosed_ != 0 && now - lastClosed_ < kLoopGap ? backToBack_ + 1 : 0;
   if (backToBack_ >= kBackToBack) {
     silenced_ = true;
     std::fprintf(stderr, "velvetden: the page of %s shows dialogs in a loop; it shows no more\n",
                  name_.c_str());
-    return false;
+    return;
   }
   const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
   const bool question = type != WEBKIT_SCRIPT_DIALOG_ALERT;
@@ -98,8 +98,7 @@ bool ScriptDialogs::Show(WebKitScriptDialog* dialog) {
       question ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
       question ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s",
       webkit_script_dialog_get_message(dialog));
-  const gchar* address = webkit_web_view_get_uri(view_);
-  std::string origin = WebPolicy::OriginOf(address != nullptr ? address : "");
+  std::string origin = WebPolicy::OriginOf(WebPolicy::ViewAddress(view_));
   gtk_window_set_title(GTK_WINDOW(widget), origin.empty() ? "A page says" : origin.c_str());
   gtk_dialog_set_default_response(GTK_DIALOG(widget), GTK_RESPONSE_OK);
   if (type == WEBKIT_SCRIPT_DIALOG_PROMPT) {
@@ -115,7 +114,6 @@ bool ScriptDialogs::Show(WebKitScriptDialog* dialog) {
   open_ = webkit_script_dialog_ref(dialog);
   widget_ = widget;
   gtk_widget_show(widget);
-  return true;
 }
 
 void ScriptDialogs::OnResponse(GtkDialog*, gint response, gpointer data) {

@@ -35,7 +35,7 @@ class ScriptDialogs {
   static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static void OnResponse(GtkDialog* widget, gint response, gpointer self);
 
-  bool Show(WebKitScriptDialog* dialog);
+  void Show(WebKitScriptDialog* dialog);
   void Close(bool accepted);
 
   WebKitWebView* view_;

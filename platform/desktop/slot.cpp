@@ -196,8 +196,8 @@ void Slot::Update(runtime::Property what, runtime::Control& control) {
   }
 }
 
-void Slot::Connect(gpointer instance, const char* signal, GCallback handler) {
-  gulong id = g_signal_connect_data(instance, signal, handler, this, nullptr, GConnectFlags{});
+void Slot::Connect(gpointer instance, const char* signal, GCallback handler, GConnectFlags flags) {
+  gulong id = g_signal_connect_data(instance, signal, handler, this, nullptr, flags);
   connections_.emplace_back(instance, id);
 }
 
@@ -237,17 +237,9 @@ void Slot::ForwardPointer(GtkWidget* widget) {
 void Slot::ActAsLink() {
   auto key = +[](GtkWidget*, GdkEventKey* event, gpointer data) -> gboolean {
     return Guarded("a key on a link", [&]() -> gboolean {
-      switch (event->keyval) {
-        case GDK_KEY_Return:
-        case GDK_KEY_KP_Enter:
-        case GDK_KEY_ISO_Enter:
-        case GDK_KEY_space:
-        case GDK_KEY_KP_Space:
-          Self<Slot>(data)->RaiseClick();
-          return TRUE;
-        default:
-          return FALSE;
-      }
+      if (!IsActivateKey(event->keyval)) return FALSE;
+      Self<Slot>(data)->RaiseClick();
+      return TRUE;
     });
   };
   auto focus = +[](GtkWidget* widget, GdkEvent*, gpointer) -> gboolean {
@@ -274,9 +266,7 @@ void Slot::ActAsLink() {
   Connect(inner_, "key-press-event", G_CALLBACK(key));
   Connect(inner_, "focus-in-event", G_CALLBACK(focus));
   Connect(inner_, "focus-out-event", G_CALLBACK(focus));
-  gulong id =
-      g_signal_connect_data(inner_, "draw", G_CALLBACK(frame), this, nullptr, G_CONNECT_AFTER);
-  connections_.emplace_back(inner_, id);
+  Connect(inner_, "draw", G_CALLBACK(frame), G_CONNECT_AFTER);
 }
 
 bool Slot::RaisePointer(const GdkEvent* event) {

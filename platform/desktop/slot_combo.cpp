@@ -7,7 +7,6 @@
 
 #include "guard.h"
 #include "slot_kinds.h"
-#include "window.h"
 
 namespace desktop {
 
@@ -192,15 +191,10 @@ class ComboSlot final : public Slot {
   }
 
   // The user chose an entry of the always-open list: the entry that is selected already too.
-  // False when the handler took this control away.
-  bool Choose(int index) {
+  void Choose(int index) {
     auto* combo = dynamic_cast<runtime::ComboBox*>(Model());
-    if (combo == nullptr || index < 0 || index >= static_cast<int>(combo->Items().size())) {
-      return true;
-    }
-    LifeToken life = window().Life();
+    if (combo == nullptr || index < 0 || index >= static_cast<int>(combo->Items().size())) return;
     combo->UserSelect(index);
-    return *life && Model() != nullptr;
   }
 
   int CursorRow() const {
@@ -244,19 +238,10 @@ class ComboSlot final : public Slot {
   // In the list, the arrow keys move the cursor only; Enter and Space choose the entry there.
   static gboolean OnListKey(GtkWidget*, GdkEventKey* event, gpointer data) {
     return Guarded("a key in a list", [&]() -> gboolean {
-      switch (event->keyval) {
-        case GDK_KEY_Return:
-        case GDK_KEY_KP_Enter:
-        case GDK_KEY_ISO_Enter:
-        case GDK_KEY_space:
-        case GDK_KEY_KP_Space: {
-          auto* self = Self<ComboSlot>(data);
-          self->Choose(self->CursorRow());
-          return TRUE;
-        }
-        default:
-          return FALSE;
-      }
+      if (!IsActivateKey(event->keyval)) return FALSE;
+      auto* self = Self<ComboSlot>(data);
+      self->Choose(self->CursorRow());
+      return TRUE;
     });
   }
 

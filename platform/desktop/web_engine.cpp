@@ -109,27 +109,22 @@ void WebEngine::Forget(std::uint64_t waiting) {
 void WebEngine::OpenAfterFirstFrame(GtkWidget* toplevel) {
   if (open_ || openScheduled_) return;
   openScheduled_ = true;
-  auto open = +[](gpointer self) -> gboolean {
-    Guarded("opening the web engine", [&] { static_cast<WebEngine*>(self)->Open(); });
-    return G_SOURCE_REMOVE;
-  };
   // After the frame: once the window's first drawing is done, at the next idle moment.
-  g_signal_connect_data(
-      toplevel, "draw", G_CALLBACK(+[](GtkWidget* widget, cairo_t*, gpointer self) -> gboolean {
-        g_signal_handlers_disconnect_matched(widget, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
-                                             self);
-        g_idle_add_full(
-            G_PRIORITY_DEFAULT_IDLE,
-            +[](gpointer engine) -> gboolean {
-              Guarded("opening the web engine", [&] { static_cast<WebEngine*>(engine)->Open(); });
-              return G_SOURCE_REMOVE;
-            },
-            self, nullptr);
-        return FALSE;
-      }),
-      this, nullptr, G_CONNECT_AFTER);
+  g_signal_connect_data(toplevel, "draw",
+                        G_CALLBACK(+[](GtkWidget* widget, cairo_t*, gpointer self) -> gboolean {
+                          g_signal_handlers_disconnect_matched(widget, G_SIGNAL_MATCH_DATA, 0, 0,
+                                                               nullptr, nullptr, self);
+                          g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, OpenNow, self, nullptr);
+                          return FALSE;
+                        }),
+                        this, nullptr, G_CONNECT_AFTER);
   // A window that is never drawn (no compositor, say) does not keep the pages away for long.
-  g_timeout_add(1500, open, this);
+  g_timeout_add(1500, OpenNow, this);
+}
+
+gboolean WebEngine::OpenNow(gpointer self) {
+  Guarded("opening the web engine", [&] { static_cast<WebEngine*>(self)->Open(); });
+  return G_SOURCE_REMOVE;
 }
 
 GtkWidget* WebEngine::NewView(const std::string& family) {

@@ -24,8 +24,6 @@ class WebEngine {
   WebEngine(const WebEngine&) = delete;
   WebEngine& operator=(const WebEngine&) = delete;
 
-  // Created on first use.
-  WebKitWebContext* Context();
   // A new view on the shared context, not yet shown; it opens the engine. The views of one family
   // (the same control in every window: all chat views, all donation views) share one web process,
   // so a further window costs no processes; views of different families never share one, so the
@@ -37,8 +35,6 @@ class WebEngine {
   // starts its processes) once the first window is on the screen, so that nothing holds the
   // splash back. Until then views and their loads wait: RunWhenOpen runs one at once when the
   // engine is open, else when it opens; the number it returns takes it back.
-  bool IsOpen() const { return open_; }
-  void Open();
   std::uint64_t RunWhenOpen(std::function<void()> load);
   void Forget(std::uint64_t waiting);
   // Opens the engine once a toplevel has drawn its first frame (or a little later, whatever
@@ -52,6 +48,11 @@ class WebEngine {
   static std::string CacheFolder();
 
  private:
+  // Created on first use.
+  WebKitWebContext* Context();
+  void Open();
+  static gboolean OpenNow(gpointer self);
+
   std::string appPath_;
   WebPolicy policy_;
   WebKitWebsiteDataManager* dataManager_ = nullptr;

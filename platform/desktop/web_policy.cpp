@@ -29,11 +29,6 @@ std::string UriOf(WebKitNavigationAction* action) {
   return uri != nullptr ? uri : "";
 }
 
-std::string ViewAddress(WebKitWebView* view) {
-  const gchar* uri = webkit_web_view_get_uri(view);
-  return uri != nullptr ? uri : "";
-}
-
 // A response that the engine would save to a file rather than show.
 bool IsDownload(WebKitResponsePolicyDecision* decision) {
   WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
@@ -125,6 +120,11 @@ WebPolicy::WebPolicy(const std::string& siteBase)
       notifications_(std::make_unique<DesktopNotifications>()) {}
 
 WebPolicy::~WebPolicy() = default;
+
+std::string WebPolicy::ViewAddress(WebKitWebView* view) {
+  const gchar* uri = webkit_web_view_get_uri(view);
+  return uri != nullptr ? uri : "";
+}
 
 std::string WebPolicy::OriginOf(const std::string& uri) {
   WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(uri.c_str());

@@ -59,6 +59,8 @@ class WebPolicy {
   static void SetClientAddress(WebKitWebView* view, const std::string& uri);
   // "scheme://host[:port]" of an address; "" when it has no such origin.
   static std::string OriginOf(const std::string& uri);
+  // The address a view shows; "" before it shows any.
+  static std::string ViewAddress(WebKitWebView* view);
 
  private:
   static gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,

@@ -287,14 +287,9 @@ void DesktopWindow::Show() {
     Present();
     return;
   }
-  if (OtherCopysWindow other = ActiveWindowOfAnotherCopy(window_); other.box) {
-    ShowUnder(other.xid);
-    return;
-  }
+  if (ShowUnderAnotherCopysBox()) return;
   gtk_widget_show(window_);
-  lastRaised_ = g_get_monotonic_time();
-  face_.windowShown = true;
-  face_.web.OpenAfterFirstFrame(window_);
+  Shown();
 }
 
 void DesktopWindow::ShowWithoutFocus() {
@@ -304,9 +299,20 @@ void DesktopWindow::ShowWithoutFocus() {
   gtk_window_set_focus_on_map(GTK_WINDOW(window_), FALSE);
   gtk_widget_show(window_);
   gtk_window_set_focus_on_map(GTK_WINDOW(window_), TRUE);
+  Shown();
+}
+
+void DesktopWindow::Shown() {
   lastRaised_ = g_get_monotonic_time();
   face_.windowShown = true;
   face_.web.OpenAfterFirstFrame(window_);
+}
+
+bool DesktopWindow::ShowUnderAnotherCopysBox() {
+  OtherCopysWindow other = ActiveWindowOfAnotherCopy(window_);
+  if (!other.box) return false;
+  ShowUnder(other.xid);
+  return true;
 }
 
 void DesktopWindow::ShowUnder(unsigned long box) {
@@ -330,10 +336,7 @@ void DesktopWindow::SystemMenuChanged() {
 void DesktopWindow::SetTopmost(bool topmost, bool showWithoutActivating) {
   gtk_window_set_keep_above(GTK_WINDOW(window_), topmost);
   if (!showWithoutActivating || gtk_widget_get_visible(window_)) return;
-  if (OtherCopysWindow other = ActiveWindowOfAnotherCopy(window_); other.box) {
-    ShowUnder(other.xid);
-    return;
-  }
+  if (ShowUnderAnotherCopysBox()) return;
   ShowWithoutFocus();
 }
 
@@ -344,10 +347,7 @@ void DesktopWindow::Restore() {
 
 void DesktopWindow::Present() {
   gtk_widget_realize(window_);
-  if (OtherCopysWindow other = ActiveWindowOfAnotherCopy(window_); other.box) {
-    ShowUnder(other.xid);
-    return;
-  }
+  if (ShowUnderAnotherCopysBox()) return;
   // The window manager honours an activation only with a current X server time.
   guint32 now = gdk_x11_get_server_time(gtk_widget_get_window(window_));
   gtk_window_present_with_time(GTK_WINDOW(window_), now);

@@ -61,6 +61,10 @@ class DesktopWindow final : public runtime::WindowPeer {
   void ShowWithoutFocus();
   // Shows the window, without the focus, under another copy's message box (an X window).
   void ShowUnder(unsigned long box);
+  // While another copy's message box is active, shows the window under it and says so.
+  bool ShowUnderAnotherCopysBox();
+  // What follows every showing: the time of the last raise, and the web engine may start.
+  void Shown();
   // Whether the window may be minimised: its layout has a minimize button and a system menu.
   bool Minimisable() const;
   // The slot whose widgets hold the window's focus, or nullptr.
