@@ -2,18 +2,9 @@
 // folder.
 #include "linux/program_files.h"
 
-#include <sys/stat.h>
+#include <glib.h>
 
 namespace linux_platform {
-
-namespace {
-
-bool IsFolder(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-}  // namespace
 
 std::string ProgramFilesFolder(const std::string& executableFolder, const std::string& name) {
   std::string folder = executableFolder;
@@ -25,7 +16,7 @@ std::string ProgramFilesFolder(const std::string& executableFolder, const std::s
   // Only a folder called bin: a build tree beside an installed copy keeps its own files.
   const std::string prefix = slash == 0 ? "" : folder.substr(0, slash);
   const std::string installed = prefix + "/share/" + name;
-  return IsFolder(installed) ? installed : executableFolder;
+  return g_file_test(installed.c_str(), G_FILE_TEST_IS_DIR) ? installed : executableFolder;
 }
 
 }  // namespace linux_platform

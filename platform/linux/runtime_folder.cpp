@@ -19,10 +19,6 @@ namespace {
 constexpr const char* kVariable = "XDG_RUNTIME_DIR";
 constexpr const char* kFallbackName = "velvetden-runtime";
 
-bool IsAbsolute(const std::string& path) {
-  return !path.empty() && path.front() == '/';
-}
-
 std::string Octal(mode_t mode) {
   char text[8];
   std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
@@ -32,7 +28,8 @@ std::string Octal(mode_t mode) {
 // Why a cache home cannot hold the fallback: what only this user may create must be created in a
 // folder that nobody else may write to. The cache home may be a link (to another disk, say).
 std::optional<std::string> CacheHomeProblem(const std::string& cacheHome) {
-  if (!IsAbsolute(cacheHome)) return std::string("there is no home folder to keep it in");
+  if (!g_path_is_absolute(cacheHome.c_str()))
+    return std::string("there is no home folder to keep it in");
   if (g_mkdir_with_parents(cacheHome.c_str(), 0700) != 0) {
     return cacheHome + ": " + std::strerror(errno);
   }
@@ -50,8 +47,8 @@ std::optional<std::string> CacheHomeProblem(const std::string& cacheHome) {
 // user's own can be had.
 std::optional<std::string> MakeTemporaryFolder() {
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = (tmp != nullptr && IsAbsolute(tmp) ? std::string(tmp) : "/tmp") + "/" +
-                        kFallbackName + "-XXXXXX";
+  std::string pattern = (tmp != nullptr && g_path_is_absolute(tmp) ? std::string(tmp) : "/tmp") +
+                        "/" + kFallbackName + "-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) return std::nullopt;
   if (RuntimeFolderProblem(pattern)) return std::nullopt;
   return pattern;
@@ -60,7 +57,7 @@ std::optional<std::string> MakeTemporaryFolder() {
 }  // namespace
 
 std::optional<std::string> RuntimeFolderProblem(const std::string& path) {
-  if (!IsAbsolute(path)) return "\"" + path + "\" is not an absolute path";
+  if (!g_path_is_absolute(path.c_str())) return "\"" + path + "\" is not an absolute path";
   struct stat info {};
   if (lstat(path.c_str(), &info) != 0) return path + ": " + std::strerror(errno);
   if (S_ISLNK(info.st_mode)) return path + " is a symbolic link";
@@ -79,12 +76,12 @@ std::optional<std::string> RuntimeFolderProblem(const std::string& path) {
 
 std::string CacheHome() {
   const char* cache = std::getenv("XDG_CACHE_HOME");
-  if (cache != nullptr && IsAbsolute(cache)) return cache;
+  if (cache != nullptr && g_path_is_absolute(cache)) return cache;
   std::string home;
-  if (const char* value = std::getenv("HOME"); value != nullptr && IsAbsolute(value)) {
+  if (const char* value = std::getenv("HOME"); value != nullptr && g_path_is_absolute(value)) {
     home = value;
   } else if (const passwd* entry = getpwuid(geteuid());
-             entry != nullptr && entry->pw_dir != nullptr && IsAbsolute(entry->pw_dir)) {
+             entry != nullptr && entry->pw_dir != nullptr && g_path_is_absolute(entry->pw_dir)) {
     home = entry->pw_dir;
   }
   return home.empty() ? "" : home + "/.cache";
