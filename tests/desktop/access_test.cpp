@@ -2,18 +2,16 @@
 // tree read over AT-SPI, and the way from the room picker to a contact and the popup menu with
 // the keyboard alone, against the loopback site and a browser that a fixture desktop names.
 #include <atspi/atspi.h>
-#include <glib/gstdio.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app_support.h"
 #include "desktop_support.h"
+#include "fixture_desktop.h"
 #include "forms/config.h"
 
 namespace {
@@ -105,66 +103,6 @@ Object Application(pid_t pid, milliseconds limit) {
   return found;
 }
 
-// --- A desktop whose default web browser records how it was started.
-
-class FixtureDesktop {
- public:
-  FixtureDesktop() {
-    gchar* made = g_dir_make_tmp("velvet-access-XXXXXX", nullptr);
-    root_ = made;
-    g_free(made);
-    Write(root_ + "/config/mimeapps.list",
-          "[Default Applications]\nx-scheme-handler/http=fixture.desktop\n", 0644);
-    Write(root_ + "/share/applications/fixture.desktop",
-          "[Desktop Entry]\nType=Application\nName=Fixture Browser\nExec=" + Browser() + " %u\n",
-          0644);
-    Write(Browser(), "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" >> '" + root_ + "/record'\n", 0755);
-  }
-  ~FixtureDesktop() { Command({"rm", "-rf", root_}); }
-  FixtureDesktop(const FixtureDesktop&) = delete;
-  FixtureDesktop& operator=(const FixtureDesktop&) = delete;
-
-  std::string Browser() const { return root_ + "/bin/browser"; }
-  // What the program's environment points at.
-  std::vector<std::string> Environment() const {
-    return {"XDG_CONFIG_HOME=" + root_ + "/config",
-            "XDG_DATA_DIRS=" + root_ + "/share:/usr/local/share:/usr/share"};
-  }
-  std::vector<std::string> Recorded() const {
-    std::vector<std::string> words;
-    std::istringstream lines(ReadFile(root_ + "/record"));
-    for (std::string line; std::getline(lines, line);) words.push_back(line);
-    return words;
-  }
-
- private:
-  static void Write(const std::string& path, const std::string& text, int mode) {
-    gchar* folder = g_path_get_dirname(path.c_str());
-    g_mkdir_with_parents(folder, 0755);
-    g_free(folder);
-    ASSERT_TRUE(g_file_set_contents(path.c_str(), text.c_str(), -1, nullptr)) << path;
-    ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
-  }
-  std::string root_;
-};
-
-constexpr int kPickerWidth = 177, kPickerHeight = 114;
-
-unsigned long Picker() {
-  for (unsigned long window : Windows("velvetden")) {
-    if (Sized(window, kPickerWidth, kPickerHeight)) return window;
-  }
-  return 0;
-}
-
-void Keys(const std::string& keys) {
-  std::vector<std::string> argv = {"xdotool", "key", "--delay", "80"};
-  std::istringstream names(keys);
-  for (std::string name; names >> name;) argv.push_back(name);
-  Command(argv);
-  Pump(milliseconds(150));
-}
-
 // The real program with the accessibility bridge on, its room picker up; one for the suite.
 class Access : public ::testing::Test {
  protected:
@@ -173,9 +111,15 @@ class Access : public ::testing::Test {
     g_unsetenv("NO_AT_BRIDGE");
     atspi_init();
     site_ = new Site;
+    // A desktop whose default web browser records how it was started.
     desktop_ = new FixtureDesktop;
+    browser_ = desktop_->AddRecorder(desktop_->Root() + "/bin/browser");
+    desktop_->AddDesktopFile(desktop_->DataDir(), "fixture.desktop", browser_ + " %u");
+    desktop_->SetDefault("fixture.desktop");
     program_ =
-        new Started(ProgramPath(), {}, OutputDir() + "/access.stderr", desktop_->Environment());
+        new Started(ProgramPath(), {}, OutputDir() + "/access.stderr",
+                    {"XDG_CONFIG_HOME=" + desktop_->ConfigHome(),
+                     "XDG_DATA_DIRS=" + desktop_->DataDir() + ":/usr/local/share:/usr/share"});
     main_ = WaitForChatWindow(seconds(20));
     PumpUntil([] { return (picker_ = Picker()) != 0; }, seconds(15));
   }
@@ -187,6 +131,7 @@ class Access : public ::testing::Test {
 
   static Site* site_;
   static FixtureDesktop* desktop_;
+  static std::string browser_;
   static Started* program_;
   static unsigned long main_;
   static unsigned long picker_;
@@ -194,6 +139,7 @@ class Access : public ::testing::Test {
 
 Site* Access::site_ = nullptr;
 FixtureDesktop* Access::desktop_ = nullptr;
+std::string Access::browser_;
 Started* Access::program_ = nullptr;
 unsigned long Access::main_ = 0;
 unsigned long Access::picker_ = 0;
@@ -266,7 +212,7 @@ TEST_F(Access, TheKeyboardAloneChoosesARoomReachesAContactAndOpensThePopup) {
   // the last entry, Enter.
   ASSERT_TRUE(PumpUntil([] { return ActiveWindow() == picker_; }, seconds(5)))
       << "the picker has not the focus";
-  Keys("Tab Down Down Down Return");
+  PressKeys("Tab Down Down Down Return");
   EXPECT_TRUE(site_->WaitFor("GET /westside/", seconds(10))) << "no room was chosen";
   ASSERT_TRUE(PumpUntil([] { return Picker() == 0 && ActiveWindow() == main_; }, seconds(5)))
       << "the main window has not the focus";
@@ -277,17 +223,17 @@ TEST_F(Access, TheKeyboardAloneChoosesARoomReachesAContactAndOpensThePopup) {
   ASSERT_NE(marlow, nullptr);
   int tabs = 0;
   while (!HasState(marlow, ATSPI_STATE_FOCUSED) && tabs < 40) {
-    Keys("Tab");
+    PressKeys("Tab");
     ++tabs;
   }
   ASSERT_TRUE(HasState(marlow, ATSPI_STATE_FOCUSED)) << "Tab never reached the contact";
-  Keys("Return");
+  PressKeys("Return");
   EXPECT_TRUE(PumpUntil([] { return desktop_->Recorded().size() >= 2; }, seconds(5)));
   EXPECT_EQ(desktop_->Recorded(),
-            (std::vector<std::string>{desktop_->Browser(), velvetden::contacts::kSenior1}));
+            (std::vector<std::string>{browser_, velvetden::contacts::kSenior1}));
 
   // Shift+F10 on the contact: the popup menu of its frame, whose items the arrow keys reach.
-  Keys("shift+F10");
+  PressKeys("shift+F10");
   ASSERT_TRUE(PumpUntil(
       [&] {
         Tree now(app.get());
@@ -299,7 +245,7 @@ TEST_F(Access, TheKeyboardAloneChoosesARoomReachesAContactAndOpensThePopup) {
       seconds(5)))
       << "no popup menu";
   // VelvetDen, then Gameroom: the greyed Dual Login is passed over.
-  Keys("Down Down Return");
+  PressKeys("Down Down Return");
   EXPECT_TRUE(site_->WaitFor("GET /gameroom/", seconds(10))) << "the menu's choice did not act";
   EXPECT_TRUE(program_->Running());
 }

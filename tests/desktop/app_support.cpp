@@ -118,6 +118,36 @@ unsigned long WaitForChatWindow(std::chrono::milliseconds limit) {
   return found;
 }
 
+long PidOf(unsigned long window) {
+  std::string out = Xprop(window, "_NET_WM_PID");
+  auto equals = out.find('=');
+  return equals == std::string::npos ? 0 : std::strtol(out.c_str() + equals + 1, nullptr, 10);
+}
+
+bool Hidden(unsigned long window) {
+  return Xprop(window, "_NET_WM_STATE").find("_NET_WM_STATE_HIDDEN") != std::string::npos;
+}
+
+unsigned long Picker() {
+  for (unsigned long window : Windows("velvetden")) {
+    if (Sized(window, kPickerWidth, kPickerHeight)) return window;
+  }
+  return 0;
+}
+
+std::vector<unsigned long> Boxes() {
+  std::vector<unsigned long> boxes;
+  std::istringstream out(Command(
+      {"xdotool", "search", "--onlyvisible", "--name", std::string("^") + kBoxTitle + "$"}));
+  for (unsigned long id = 0; out >> id;) boxes.push_back(id);
+  return boxes;
+}
+
+void PressOk(unsigned long box) {
+  Command({"xdotool", "windowactivate", "--sync", std::to_string(box)});
+  if (ActiveWindow() == box) Command({"xdotool", "key", "--clearmodifiers", "Return"});
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path);
   std::stringstream text;
@@ -135,7 +165,6 @@ std::string OutputDir() {
   return OUTPUT_DIR;
 }
 
-namespace {
 int SitePort() {
   std::string base = SiteBase();
   auto colon = base.rfind(':');
@@ -144,7 +173,6 @@ int SitePort() {
   }
   return std::stoi(base.substr(colon + 1));
 }
-}  // namespace
 
 Site::Site() {
   static int count = 0;

@@ -40,6 +40,21 @@ std::string WindowInfo(unsigned long window);
 bool Sized(unsigned long window, int width, int height);
 // Waits for a visible 1073x601 window of the program (a chat window); 0 when none came.
 unsigned long WaitForChatWindow(std::chrono::milliseconds limit);
+// The process that shows a window (_NET_WM_PID); 0 when it does not say.
+long PidOf(unsigned long window);
+// Minimised (or otherwise hidden by the window manager).
+bool Hidden(unsigned long window);
+// The room picker's size, and the program's room picker on the screen; 0 while none is up.
+constexpr int kPickerWidth = 177, kPickerHeight = 114;
+unsigned long Picker();
+
+// The title of the box a second copy shows, and the boxes of that title on the screen.
+inline const std::string kBoxTitle = "unwanted instance";
+std::vector<unsigned long> Boxes();
+// Answers a box the way a user does: brings it forward and presses Return, only while it is the
+// active window, so that the key never lands in another one. (GTK takes no key sent to a window
+// directly, so the key goes through the X test extension.)
+void PressOk(unsigned long box);
 std::string ReadFile(const std::string& path);
 
 // The project's loopback site on the port of the address the program was built with, logging
@@ -67,8 +82,10 @@ class Site {
 inline const std::string kGuardWarning =
     "Another Software Program Attempted To Log Outside of Chat. Please Login Again.";
 
-// The address the program under test was built with (scheme and host, no trailing slash).
+// The address the program under test was built with (scheme and host, no trailing slash), and
+// its port.
 std::string SiteBase();
+int SitePort();
 // The real program.
 std::string ProgramPath();
 // A folder for the test's own files.

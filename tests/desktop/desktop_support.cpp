@@ -56,6 +56,14 @@ std::string Command(const std::vector<std::string>& argv, int* status) {
   return result;
 }
 
+void PressKeys(const std::string& keys, int delayMs) {
+  std::vector<std::string> argv = {"xdotool", "key", "--delay", std::to_string(delayMs)};
+  std::istringstream names(keys);
+  for (std::string name; names >> name;) argv.push_back(name);
+  Command(argv);
+  Pump(std::chrono::milliseconds(150));
+}
+
 std::string Xprop(unsigned long window, const std::string& property) {
   std::string out = Command({"xprop", "-id", std::to_string(window), property});
   if (out.find("not found") != std::string::npos || out.find("no such atom") != std::string::npos) {

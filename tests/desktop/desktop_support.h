@@ -29,6 +29,9 @@ std::string Command(const std::vector<std::string>& argv, int* status = nullptr)
 // An X property of a window as xprop prints it ("" when it has none).
 std::string Xprop(unsigned long window, const std::string& property);
 unsigned long ActiveWindow();
+// Presses real keys (the X test extension) into the active window, one after another, as xdotool
+// names them, separated by blanks; then lets the program take them in.
+void PressKeys(const std::string& keys, int delayMs = 80);
 unsigned long XidOf(GtkWidget* toplevel);
 
 // Where a widget lies on the screen: its top left corner in root coordinates.

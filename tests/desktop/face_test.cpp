@@ -549,14 +549,7 @@ class KeysTest : public FaceTest {
       EXPECT_EQ(log, c.expected) << c.keys;
     }
   }
-  // Presses keys one after another, as xdotool names them, separated by blanks.
-  void Key(const std::string& keys) {
-    std::vector<std::string> argv = {"xdotool", "key", "--delay", "60"};
-    std::istringstream names(keys);
-    for (std::string name; names >> name;) argv.push_back(name);
-    Command(argv);
-    Pump(milliseconds(150));
-  }
+  void Key(const std::string& keys) { PressKeys(keys, 60); }
   // The control whose widget has the window's focus ("rooms/list" for a simple combo's list),
   // "" when none has it.
   std::string Focused(const TestForm& form) {

@@ -31,18 +31,11 @@ using std::chrono::milliseconds;
 using std::chrono::seconds;
 
 const std::string kOutput = OutputDir();
-constexpr const char* kBoxTitle = "unwanted instance";
 
 // The copies of this session, as the copies themselves find each other.
 std::vector<linux_platform::PublishedWindow> Published() {
   linux_platform::InstanceRegistry registry;
   return registry.Windows();
-}
-
-long PidOf(unsigned long window) {
-  std::string out = Xprop(window, "_NET_WM_PID");
-  auto equals = out.find('=');
-  return equals == std::string::npos ? 0 : std::strtol(out.c_str() + equals + 1, nullptr, 10);
 }
 
 // The program's 1073x601 main windows on the screen, by the process that shows them.
@@ -52,22 +45,6 @@ std::map<long, unsigned long> MainWindows() {
     if (Sized(window, 1073, 601)) found[PidOf(window)] = window;
   }
   return found;
-}
-
-std::vector<unsigned long> Boxes() {
-  std::vector<unsigned long> boxes;
-  std::istringstream out(Command(
-      {"xdotool", "search", "--onlyvisible", "--name", std::string("^") + kBoxTitle + "$"}));
-  for (unsigned long id = 0; out >> id;) boxes.push_back(id);
-  return boxes;
-}
-
-// Answers a box the way a user does: brings it forward and presses Return, only while it is the
-// active window, so that the key never lands in another one. (GTK takes no key sent to a window
-// directly, so the key goes through the X test extension.)
-void PressOk(unsigned long box) {
-  Command({"xdotool", "windowactivate", "--sync", std::to_string(box)});
-  if (ActiveWindow() == box) Command({"xdotool", "key", "--clearmodifiers", "Return"});
 }
 
 // Presses OK on every box on the screen, on each one again only when it outlasts a second.
@@ -97,10 +74,6 @@ std::optional<int> EndStatus(Started& program) {
   }
   if (info.si_pid != program.Pid()) return std::nullopt;
   return program.Wait(seconds(5));
-}
-
-bool Hidden(unsigned long window) {
-  return Xprop(window, "_NET_WM_STATE").find("_NET_WM_STATE_HIDDEN") != std::string::npos;
 }
 
 void Minimise(unsigned long window) {
@@ -233,14 +206,7 @@ TEST(InstancesTest, ASecondCopysBoxComesAboveTheRunningCopyTakesTheFocusAndStays
   // The running copy's room picker comes up when its loading ends: under the box, which keeps
   // the focus.
   unsigned long picker = 0;
-  ASSERT_TRUE(PumpUntil(
-      [&] {
-        for (unsigned long window : Windows("velvetden")) {
-          if (Sized(window, 177, 114)) picker = window;
-        }
-        return picker != 0;
-      },
-      seconds(12)))
+  ASSERT_TRUE(PumpUntil([&] { return (picker = Picker()) != 0; }, seconds(12)))
       << "the running copy showed no room picker";
   Pump(milliseconds(500));
   EXPECT_EQ(Topmost(), pair.box) << "the picker covers the box";

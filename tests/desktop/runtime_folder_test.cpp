@@ -15,6 +15,7 @@
 
 #include "app_support.h"
 #include "desktop_support.h"
+#include "web_support.h"
 
 namespace {
 
@@ -24,7 +25,6 @@ using std::chrono::seconds;
 
 const std::string kOutput = OutputDir();
 constexpr uid_t kNobody = 65534;
-constexpr const char* kBoxTitle = "unwanted instance";
 
 // A folder of the test's own under /tmp, removed at the end. Not under the build folder: the
 // program's folder is shown read-only inside the web engine's sandbox, where the engine makes its
@@ -49,12 +49,6 @@ class Scratch {
   std::string path_;
 };
 
-long PidOf(unsigned long window) {
-  std::string out = Xprop(window, "_NET_WM_PID");
-  auto equals = out.find('=');
-  return equals == std::string::npos ? 0 : std::strtol(out.c_str() + equals + 1, nullptr, 10);
-}
-
 // The 1073x601 main window of a process; 0 while it shows none.
 unsigned long ChatWindowOf(pid_t pid) {
   for (unsigned long window : Windows("velvetden")) {
@@ -64,24 +58,14 @@ unsigned long ChatWindowOf(pid_t pid) {
 }
 
 std::vector<unsigned long> BoxesOf(pid_t pid) {
-  std::vector<unsigned long> boxes;
-  std::istringstream out(Command(
-      {"xdotool", "search", "--onlyvisible", "--name", std::string("^") + kBoxTitle + "$"}));
-  for (unsigned long id = 0; out >> id;) {
-    if (PidOf(id) == pid) boxes.push_back(id);
-  }
+  std::vector<unsigned long> boxes = Boxes();
+  std::erase_if(boxes, [&](unsigned long box) { return PidOf(box) != pid; });
   return boxes;
 }
 
 // The web engine's content processes below a process.
 int WebProcesses(pid_t root) {
-  int count = 0;
-  for (pid_t pid : Descendants(root)) {
-    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-    std::string name;
-    if (std::getline(comm, name) && name.rfind("WebKitWebProces", 0) == 0 && Alive(pid)) ++count;
-  }
-  return count;
+  return static_cast<int>(EngineProcesses(root, kWebProcess).size());
 }
 
 std::vector<std::string> LinesWith(const std::string& text, const std::string& piece) {
@@ -170,10 +154,7 @@ TEST(RuntimeFolderTest, AFolderThatCannotServeIsReplacedAndTheProgramRunsOn) {
     EXPECT_TRUE(PumpUntil(
         [&] {
           if ((status = second.Wait(milliseconds(50))) != -1) return true;
-          for (unsigned long box : BoxesOf(second.Pid())) {
-            Command({"xdotool", "windowactivate", "--sync", std::to_string(box)});
-            if (ActiveWindow() == box) Command({"xdotool", "key", "--clearmodifiers", "Return"});
-          }
+          for (unsigned long box : BoxesOf(second.Pid())) PressOk(box);
           return false;
         },
         seconds(20)))

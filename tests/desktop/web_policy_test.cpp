@@ -28,8 +28,7 @@ using std::chrono::seconds;
 
 // The loopback site under another origin: same server, other host name.
 std::string OtherOrigin() {
-  const std::string base = SiteBase();
-  return "http://localhost" + base.substr(base.rfind(':'));
+  return "http://localhost:" + std::to_string(SitePort());
 }
 
 class WebPolicyTest : public ::testing::Test {
@@ -382,8 +381,7 @@ TEST_F(WebPolicyTest, PrintingIsRefused) {
 }
 
 TEST_F(WebPolicyTest, AFailedLoadShowsTheClientsPageAtTheFailingAddress) {
-  const std::string base = SiteBase();
-  const int closedPort = std::stoi(base.substr(base.rfind(':') + 1)) + 1;
+  const int closedPort = SitePort() + 1;
   struct Case {
     const char* what;
     std::string address;

@@ -27,10 +27,6 @@ using namespace desktop_test;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-// The engine's processes by the names the kernel keeps (15 characters).
-constexpr const char* kWebProcess = "WebKitWebProces";
-constexpr const char* kNetworkProcess = "WebKitNetworkPr";
-
 // Ends every web process of this program at once, as a crash or the kernel's OOM killer would.
 std::vector<pid_t> KillWebProcesses() {
   std::vector<pid_t> killed = EngineProcesses(getpid(), kWebProcess);

@@ -31,8 +31,10 @@ class AddressWatch {
 
 // A real click (through the X server) at a point of a view, in the view's own pixels.
 void ClickInView(GtkWidget* view, int x, int y);
-// The web engine's processes of a kind below a process, by the name the kernel knows them by:
-// "WebKitWebProces" (the web processes), "WebKitNetworkPr" (the network process).
+// The engine's processes by the names the kernel keeps (15 characters).
+constexpr const char* kWebProcess = "WebKitWebProces";
+constexpr const char* kNetworkProcess = "WebKitNetworkPr";
+// The web engine's processes of a kind below a process, by the name the kernel knows them by.
 std::vector<pid_t> EngineProcesses(pid_t root, const std::string& name);
 
 }  // namespace desktop_test

@@ -25,7 +25,6 @@ const std::string kOutput = OutputDir();
 // The X windows of the program as the window manager has them (client areas; the about box adds
 // its one-pixel frame on each side).
 constexpr int kChatWidth = 1073, kChatHeight = 601;
-constexpr int kPickerWidth = 177, kPickerHeight = 114;
 constexpr int kAboutWidth = 785 + 2, kAboutHeight = 571 + 2;
 
 // _MOTIF_WM_HINTS: flags, functions, decorations.
@@ -243,12 +242,8 @@ TEST(RoomPicker, ComesUpOnTopWhenLoadingEndsRefusesToCloseAndTakesTheMainWindowT
   EXPECT_TRUE(Shows(picker)) << "a close request leaves the picker";
   // A window manager may minimise it whatever its hints say: it comes back at once.
   Command({"xdotool", "windowminimize", std::to_string(picker)});
-  EXPECT_TRUE(PumpUntil(
-      [&] {
-        return Has(WindowInfo(picker), "IsViewable") &&
-               !Has(Xprop(picker, "_NET_WM_STATE"), "_NET_WM_STATE_HIDDEN");
-      },
-      seconds(3)))
+  EXPECT_TRUE(PumpUntil([&] { return Has(WindowInfo(picker), "IsViewable") && !Hidden(picker); },
+                        seconds(3)))
       << "the minimised picker stays away: " << Xprop(picker, "_NET_WM_STATE");
   EXPECT_TRUE(Sized(program.main, kChatWidth, kChatHeight));
   EXPECT_TRUE(program.started.Running());
@@ -272,10 +267,7 @@ TEST(RoomPicker, ComesUpOnTopWhenLoadingEndsRefusesToCloseAndTakesTheMainWindowT
   EXPECT_TRUE(PumpUntil([&] { return !Shows(picker); }, seconds(3))) << "the picker goes away";
   EXPECT_TRUE(PumpUntil([&] { return !aboutButtonShows(); }, seconds(3)))
       << "the splash panel is hidden";
-  auto westsides = [&] {
-    auto requests = program.site.Requests();
-    return std::count(requests.begin(), requests.end(), "GET /westside/");
-  };
+  auto westsides = [&] { return program.site.Count("GET /westside/"); };
   EXPECT_EQ(westsides(), 1);
   EXPECT_EQ(OfSize(kChatWidth, kChatHeight), std::vector<unsigned long>{program.main});
 
@@ -414,9 +406,7 @@ TEST(CloneWindow, CannotBeClosedFromOutsideAndUnloadsItselfFromItsMenu) {
       << "the main window stays";
   EXPECT_TRUE(program.started.Running()) << "the program goes on";
   EXPECT_TRUE(Alive(program.started.Pid()));
-  auto requests = program.site.Requests();
-  EXPECT_EQ(std::count(requests.begin(), requests.end(), "GET /westside/"), 0)
-      << "nothing in the menu but Unload was chosen";
+  EXPECT_EQ(program.site.Count("GET /westside/"), 0) << "nothing in the menu but Unload was chosen";
 
   // A termination signal still ends it cleanly.
   kill(program.started.Pid(), SIGTERM);

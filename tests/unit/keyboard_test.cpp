@@ -165,10 +165,6 @@ TEST(TabOrder, AWindowThatIsNotShownHasNone) {
 
 // --- The real windows
 
-runtime::Form& Picker(Program& p) {
-  return p.user.Window("rooms");
-}
-
 const Names kSidePanel = {"chat",     "paypal",   "Combo1", "Label2", "Command3",
                           "Command1", "Command2", "Label4", "Label5", "Label7",
                           "Label9",   "Label10",  "Label8"};
@@ -180,15 +176,15 @@ TEST(TabOrder, TheSplashLeavesOnlyAboutAndTheChosenRoomUncoversTheSidePanel) {
   // boxes.
   EXPECT_EQ(program.user.TabOrder(program.Main()), Names{"Command4"});
   ASSERT_TRUE(program.Advance(5100));
-  EXPECT_EQ(program.user.TabOrder(Picker(program)), Names{"ComboBox1"});
+  EXPECT_EQ(program.user.TabOrder(program.Picker()), Names{"ComboBox1"});
   EXPECT_EQ(program.user.TabOrder(program.Main()), Names{"Command4"});
 
   program.user.Click(program.Main(), "Command4");
   EXPECT_EQ(program.user.TabOrder(program.user.Window("about")), Names{"Image1"});
 
-  program.user.Select(Picker(program), "ComboBox1", "Westside Chat");
+  program.user.Select(program.Picker(), "ComboBox1", "Westside Chat");
   EXPECT_EQ(program.user.TabOrder(program.Main()), kSidePanel);
-  EXPECT_THAT(program.user.TabOrder(Picker(program)), IsEmpty()) << "the picker went away";
+  EXPECT_THAT(program.user.TabOrder(program.Picker()), IsEmpty()) << "the picker went away";
 }
 
 TEST(ContextMenuKey, OpensThePopupWhereARightClickOnTheFocusedControlWould) {
@@ -215,7 +211,7 @@ TEST(ContextMenuKey, OpensThePopupWhereARightClickOnTheFocusedControlWould) {
     Program program;
     ASSERT_TRUE(program.Start());
     ASSERT_TRUE(program.Advance(5100));
-    if (c.roomChosen) program.user.Select(Picker(program), "ComboBox1", "Velvet Den");
+    if (c.roomChosen) program.user.Select(program.Picker(), "ComboBox1", "Velvet Den");
     program.user.ContextMenuKey(program.user.Window(c.window), c.focused);
     EXPECT_EQ(program.face.Popups(), c.popup ? 1 : 0);
     if (c.popup) {

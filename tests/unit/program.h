@@ -34,6 +34,8 @@ struct Program {
   }
   // The main window: the first chat window loaded.
   runtime::Form& Main() { return user.Window("browser"); }
+  // The room picker.
+  runtime::Form& Picker() { return user.Window("rooms"); }
   headless::HeadlessWebView& View(runtime::Form& form, const std::string& control) {
     return face.View(form, control);
   }

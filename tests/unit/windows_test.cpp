@@ -11,9 +11,6 @@ namespace site = velvetden::site;
 
 namespace {
 
-runtime::Form& Picker(Program& p) {
-  return p.user.Window("rooms");
-}
 bool PickerShown(Program& p) {
   return p.user.Shown("rooms");
 }
@@ -22,7 +19,7 @@ bool PickerShown(Program& p) {
 void StartAndEnter(Program& program) {
   ASSERT_TRUE(program.Start());
   ASSERT_TRUE(program.Advance(5100));
-  program.user.Select(Picker(program), "ComboBox1", "Velvet Den");
+  program.user.Select(program.Picker(), "ComboBox1", "Velvet Den");
   ASSERT_FALSE(program.user.Seen(program.Main(), "box"));
 }
 
@@ -47,7 +44,7 @@ TEST(Rooms, EachEntryActsOnTheMainWindow) {
     Program program;
     ASSERT_TRUE(program.Start());
     ASSERT_TRUE(program.Advance(5100));
-    runtime::Form& rooms = Picker(program);
+    runtime::Form& rooms = program.Picker();
     ASSERT_TRUE(PickerShown(program));
     program.user.Select(rooms, "ComboBox1", c.entry);
     auto& requests = program.View(program.Main(), "chat").Requests();
@@ -72,7 +69,7 @@ TEST(Rooms, TypingIntoTheFieldTriggersNothingAndTheChoiceSurvivesHideAndShow) {
   Program program;
   ASSERT_TRUE(program.Start());
   ASSERT_TRUE(program.Advance(5100));
-  runtime::Form& rooms = Picker(program);
+  runtime::Form& rooms = program.Picker();
   program.user.Type(rooms, "ComboBox1", "Gameroom");
   EXPECT_THAT(program.View(program.Main(), "chat").Requests(), ElementsAre("about:blank"));
   EXPECT_TRUE(PickerShown(program));
@@ -95,7 +92,7 @@ TEST(Rooms, APickerBroughtUpByASecondWindowStillActsOnTheMainWindow) {
   runtime::Form& second = Clone(program, program.Main());
   ASSERT_TRUE(program.Advance(5500));  // the second window's loading has shown the picker
   ASSERT_TRUE(PickerShown(program));
-  program.user.Select(Picker(program), "ComboBox1", "Gameroom");
+  program.user.Select(program.Picker(), "ComboBox1", "Gameroom");
   EXPECT_EQ(program.View(program.Main(), "chat").Requests().back(), site::GameroomLink());
   EXPECT_THAT(program.View(second, "chat").Requests(), ElementsAre("about:blank"));
   EXPECT_TRUE(program.user.Seen(second, "box"));
