@@ -8,11 +8,10 @@ set(CPACK_PACKAGE_VENDOR "VelvetDen")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "VelvetDen developers <developers@velvetden.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Chat client of the VelvetDen community")
-set(CPACK_PACKAGE_DESCRIPTION
-    "A fixed-size chat window that shows the community's chat pages, with a room picker, a "
-    "popup menu of the site's sections and a side panel of contacts and commands. The chat "
-    "site is ${VELVETDEN_SITE_BASE}.")
-string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "A fixed-size chat window that shows the community's chat pages, with a room picker, a "
+       "popup menu of the site's sections and a side panel of contacts and commands. The chat "
+       "site is ${VELVETDEN_SITE_BASE}.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -75,18 +75,17 @@ endif()
 # The software centre's description: the entry it launches, the program it provides, and this
 # version among its releases.
 file(READ ${prefix}/share/metainfo/example.velvetden.client.metainfo.xml metainfo)
-if(NOT metainfo MATCHES "<launchable type=\"desktop-id\">velvetden.desktop</launchable>")
-  fail("the metainfo does not launch velvetden.desktop")
-endif()
-if(NOT metainfo MATCHES "<binary>${exec}</binary>")
-  fail("the metainfo does not provide the program ${exec}")
-endif()
-if(NOT metainfo MATCHES "<release version=\"${VERSION}\"")
-  fail("the metainfo has no release ${VERSION}")
-endif()
-if(NOT metainfo MATCHES "<screenshot type=\"default\">")
-  fail("the metainfo has no default screenshot")
-endif()
+set(checks
+  "<launchable type=\"desktop-id\">velvetden.desktop</launchable>" "does not launch velvetden.desktop"
+  "<binary>${exec}</binary>" "does not provide the program ${exec}"
+  "<release version=\"${VERSION}\"" "has no release ${VERSION}"
+  "<screenshot type=\"default\">" "has no default screenshot")
+while(checks)
+  list(POP_FRONT checks pattern missing)
+  if(NOT metainfo MATCHES "${pattern}")
+    fail("the metainfo ${missing}")
+  endif()
+endwhile()
 
 # The installed program runs from there.
 execute_process(COMMAND ${prefix}/bin/${exec} --version

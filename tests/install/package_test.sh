@@ -81,11 +81,16 @@ for tool in cpack dpkg dpkg-deb dpkg-shlibdeps file xdotool xprop; do
   command -v "$tool" >/dev/null || { echo "package test: $tool not found (scripts/setup.sh all installs it)" >&2; exit 1; }
 done
 
+# Whether the package is installed on this machine.
+installed() {
+  dpkg-query -W -f='${Status}' velvetden 2>/dev/null | grep -q "ok installed"
+}
+
 # A copy that this test installed and could not remove (it was stopped) is removed now; any other
 # installed copy belongs to someone else and is left alone.
 mkdir -p "$work"
 marker="$work/installed-by-test"
-if dpkg-query -W -f='${Status}' velvetden 2>/dev/null | grep -q "ok installed"; then
+if installed; then
   if [ -e "$marker" ]; then
     dpkg -r velvetden >/dev/null
   else
@@ -124,7 +129,7 @@ for package in bubblewrap xdg-dbus-proxy fonts-dejavu-core fonts-liberation2 lib
 done
 
 remove() {
-  if dpkg-query -W -f='${Status}' velvetden 2>/dev/null | grep -q "ok installed"; then
+  if installed; then
     dpkg -r velvetden >/dev/null || fail "dpkg -r velvetden failed"
   fi
   rm -f "$marker"
