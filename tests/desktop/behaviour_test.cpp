@@ -23,28 +23,6 @@ using namespace desktop_test;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-// A popup menu on the screen: its items' labels (insensitive ones in brackets), and the item with
-// a given label, once the menu is mapped.
-std::vector<GtkWidget*> OpenMenuItems() {
-  std::vector<GtkWidget*> items;
-  GList* tops = gtk_window_list_toplevels();
-  for (GList* l = tops; l != nullptr; l = l->next) {
-    GtkWidget* child = gtk_bin_get_child(GTK_BIN(l->data));
-    if (child == nullptr || !GTK_IS_MENU(child) || !gtk_widget_get_mapped(child)) continue;
-    GList* children = gtk_container_get_children(GTK_CONTAINER(child));
-    for (GList* c = children; c != nullptr; c = c->next) items.push_back(GTK_WIDGET(c->data));
-    g_list_free(children);
-  }
-  g_list_free(tops);
-  return items;
-}
-
-std::string ItemText(GtkWidget* item) {
-  if (GTK_IS_SEPARATOR_MENU_ITEM(item)) return "-";
-  std::string label = gtk_menu_item_get_label(GTK_MENU_ITEM(item));
-  return gtk_widget_is_sensitive(item) ? label : "(" + label + ")";
-}
-
 // The real program, out-of-process; first, while no copy of the program runs in this process.
 TEST(BehaviourProgram, ExitFromThePopupMenuEndsTheProgramWithStatusZero) {
   Site site;
@@ -140,10 +118,7 @@ TEST_F(Behaviour, RightClickOnTheSplashOpensTheMenuAndWestsideUncoversTheChatVie
         for (GtkWidget* item : items) c->labels.push_back(ItemText(item));
         for (GtkWidget* item : items) {
           if (ItemText(item) != "Westside Chat") continue;
-          GdkRectangle r = ScreenRect(item);
-          Command({"xdotool", "mousemove", "--sync", std::to_string(r.x + r.width / 2),
-                   std::to_string(r.y + r.height / 2)});
-          Command({"xdotool", "click", "1"});
+          ClickMiddleOf(item);
           c->clicked = true;
         }
         return G_SOURCE_CONTINUE;

@@ -113,6 +113,33 @@ void ClickAt(int x, int y, int button, const std::vector<std::string>& modifiers
   Pump(std::chrono::milliseconds(120));
 }
 
+std::vector<GtkWidget*> OpenMenuItems() {
+  std::vector<GtkWidget*> items;
+  GList* tops = gtk_window_list_toplevels();
+  for (GList* l = tops; l != nullptr; l = l->next) {
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(l->data));
+    if (child == nullptr || !GTK_IS_MENU(child) || !gtk_widget_get_mapped(child)) continue;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(child));
+    for (GList* c = children; c != nullptr; c = c->next) items.push_back(GTK_WIDGET(c->data));
+    g_list_free(children);
+  }
+  g_list_free(tops);
+  return items;
+}
+
+std::string ItemText(GtkWidget* item) {
+  if (GTK_IS_SEPARATOR_MENU_ITEM(item)) return "-";
+  std::string label = gtk_menu_item_get_label(GTK_MENU_ITEM(item));
+  return gtk_widget_is_sensitive(item) ? label : "(" + label + ")";
+}
+
+void ClickMiddleOf(GtkWidget* widget) {
+  GdkRectangle r = ScreenRect(widget);
+  Command({"xdotool", "mousemove", "--sync", std::to_string(r.x + r.width / 2),
+           std::to_string(r.y + r.height / 2)});
+  Command({"xdotool", "click", "1"});
+}
+
 GdkRectangle Allocation(GtkWidget* widget) {
   GtkAllocation allocation;
   gtk_widget_get_allocation(widget, &allocation);

@@ -40,6 +40,13 @@ GdkRectangle ScreenRect(GtkWidget* widget);
 // key names for xdotool ("shift", "ctrl").
 void ClickAt(int x, int y, int button = 1, const std::vector<std::string>& modifiers = {});
 void MoveTo(int x, int y);
+// The items of the popup menu on the screen (none while no menu is mapped), and an item's label
+// ("-" for a separator, an insensitive item's in brackets).
+std::vector<GtkWidget*> OpenMenuItems();
+std::string ItemText(GtkWidget* item);
+// Clicks the middle of a widget on the screen, without running the GTK loop meanwhile: for
+// callbacks of that loop.
+void ClickMiddleOf(GtkWidget* widget);
 // A widget's allocation relative to its parent.
 GdkRectangle Allocation(GtkWidget* widget);
 

@@ -191,26 +191,11 @@ class MenuChoice {
   static gboolean Look(gpointer data) {
     auto* self = static_cast<MenuChoice*>(data);
     if (self->chosenAt != 0) return G_SOURCE_CONTINUE;
-    GList* tops = gtk_window_list_toplevels();
-    for (GList* l = tops; l != nullptr; l = l->next) {
-      GtkWidget* child = gtk_bin_get_child(GTK_BIN(l->data));
-      if (child == nullptr || !GTK_IS_MENU(child) || !gtk_widget_get_mapped(child)) continue;
-      GList* items = gtk_container_get_children(GTK_CONTAINER(child));
-      for (GList* i = items; i != nullptr; i = i->next) {
-        auto* item = GTK_WIDGET(i->data);
-        if (GTK_IS_SEPARATOR_MENU_ITEM(item) ||
-            self->label_ != gtk_menu_item_get_label(GTK_MENU_ITEM(item))) {
-          continue;
-        }
-        GdkRectangle r = ScreenRect(item);
-        Command({"xdotool", "mousemove", "--sync", std::to_string(r.x + r.width / 2),
-                 std::to_string(r.y + r.height / 2)});
-        Command({"xdotool", "click", "1"});
-        self->chosenAt = g_get_monotonic_time();
-      }
-      g_list_free(items);
+    for (GtkWidget* item : OpenMenuItems()) {
+      if (ItemText(item) != self->label_) continue;
+      ClickMiddleOf(item);
+      self->chosenAt = g_get_monotonic_time();
     }
-    g_list_free(tops);
     return G_SOURCE_CONTINUE;
   }
   std::string label_;
