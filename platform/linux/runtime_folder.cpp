@@ -12,18 +12,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "checks.h"
+
 namespace linux_platform {
 
 namespace {
 
 constexpr const char* kVariable = "XDG_RUNTIME_DIR";
 constexpr const char* kFallbackName = "velvetden-runtime";
-
-std::string Octal(mode_t mode) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
-  return text;
-}
 
 // Why a cache home cannot hold the fallback: what only this user may create must be created in a
 // folder that nobody else may write to. The cache home may be a link (to another disk, say).
@@ -33,14 +29,7 @@ std::optional<std::string> CacheHomeProblem(const std::string& cacheHome) {
   if (g_mkdir_with_parents(cacheHome.c_str(), 0700) != 0) {
     return cacheHome + ": " + std::strerror(errno);
   }
-  struct stat info {};
-  if (stat(cacheHome.c_str(), &info) != 0) return cacheHome + ": " + std::strerror(errno);
-  if (!S_ISDIR(info.st_mode)) return cacheHome + " is not a folder";
-  if (info.st_uid != geteuid() && info.st_uid != 0) return cacheHome + " belongs to another user";
-  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-    return cacheHome + " can be changed by other users (mode " + Octal(info.st_mode) + ")";
-  }
-  return std::nullopt;
+  return CheckFolder(cacheHome, {.followLink = true, .rootMayOwn = true});
 }
 
 // A fresh folder of a random name, made only by this process, for a run where no folder of the
@@ -58,17 +47,12 @@ std::optional<std::string> MakeTemporaryFolder() {
 
 std::optional<std::string> RuntimeFolderProblem(const std::string& path) {
   if (!g_path_is_absolute(path.c_str())) return "\"" + path + "\" is not an absolute path";
+  if (std::optional<std::string> problem = CheckFolder(path, {})) return problem;
   struct stat info {};
   if (lstat(path.c_str(), &info) != 0) return path + ": " + std::strerror(errno);
-  if (S_ISLNK(info.st_mode)) return path + " is a symbolic link";
-  if (!S_ISDIR(info.st_mode)) return path + " is not a folder";
-  if (info.st_uid != geteuid()) return path + " belongs to another user";
-  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-    return path + " can be changed by other users (mode " + Octal(info.st_mode) + ")";
-  }
   // Checked by mode as well as by access(), which lets root in anywhere.
   if ((info.st_mode & S_IRWXU) != S_IRWXU) {
-    return path + " cannot be read, written and entered (mode " + Octal(info.st_mode) + ")";
+    return path + " cannot be read, written and entered (mode " + OctalMode(info.st_mode) + ")";
   }
   if (access(path.c_str(), R_OK | W_OK | X_OK) != 0) return path + ": " + std::strerror(errno);
   return std::nullopt;
