@@ -6,7 +6,7 @@
 
 #include "desktop/desktop_face.h"
 #include "face_services.h"
-#include "linux/instances.h"
+#include "linux/running_copies/registry.h"
 #include "window.h"
 
 namespace desktop {

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "linux/instances.h"
+#include "linux/running_copies/registry.h"
 #include "support.h"
 
 using linux_platform::ChooseRuntimeFolder;

@@ -1,6 +1,6 @@
 // A stand-in copy of the program for the registry tests: publishes a title, answers requests.
 //
-//   velvetden_instance_helper FOLDER TITLE [--single] [--gate]
+//   velvetden_copy_helper FOLDER TITLE [--single] [--gate]
 //
 // With --gate it prints "waiting" and starts when a line arrives on stdin, so that several
 // copies can be let go at the same moment. Prints one line per event on stdout: "prev 0|1", then
@@ -15,7 +15,7 @@
 #include <cstring>
 #include <string>
 
-#include "linux/instances.h"
+#include "linux/running_copies/registry.h"
 
 namespace {
 

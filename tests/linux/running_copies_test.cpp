@@ -1,7 +1,5 @@
 // The running copies: finding the first copy, requests between copies, copies starting at once,
 // dead copies' leftovers, hostile input on a copy's socket, and folders that must be refused.
-#include "linux/instances.h"
-
 #include <fcntl.h>
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -17,7 +15,9 @@
 #include <cmath>
 #include <thread>
 
+#include "linux/running_copies/registry.h"
 #include "support.h"
+#include "support/request_garbage.h"
 
 using linux_platform::InstanceRegistry;
 using linux_tests::TempDir;
@@ -29,7 +29,7 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kClass = "ThunderRT6Main";  // the class the program publishes
 constexpr uid_t kNobody = 65534;
 
-// A stand-in copy of the program in a process of its own; see instance_helper.cpp.
+// A stand-in copy of the program in a process of its own; see running_copy_helper.cpp.
 class Copy {
  public:
   // `options`: "--single" to apply the single-instance rule, "--gate" to wait for Go.
@@ -41,7 +41,7 @@ class Copy {
     if (pid_ == 0) {
       dup2(in[0], 0);
       dup2(out[1], 1);
-      std::vector<const char*> argv = {VELVETDEN_INSTANCE_HELPER, folder.c_str(), title.c_str()};
+      std::vector<const char*> argv = {VELVETDEN_COPY_HELPER, folder.c_str(), title.c_str()};
       for (const std::string& option : options) argv.push_back(option.c_str());
       argv.push_back(nullptr);
       execv(argv[0], const_cast<char* const*>(argv.data()));
@@ -173,13 +173,13 @@ bool ClosedByPeer(int fd, std::chrono::milliseconds wait) {
   return recv(fd, &byte, 1, MSG_DONTWAIT) <= 0;
 }
 
-class Instances : public testing::Test {
+class RunningCopies : public testing::Test {
  protected:
   TempDir root;
   std::string folder = root / "copies";
 };
 
-TEST_F(Instances, ALaterCopyFindsTheFirstAndAsksItToComeForward) {
+TEST_F(RunningCopies, ALaterCopyFindsTheFirstAndAsksItToComeForward) {
   Copy first(folder, "VelvetDen");
   EXPECT_EQ(first.Line(), "prev 0");
   const auto [app, main] = Handles(first.LineStarting("ready"));
@@ -223,7 +223,7 @@ TEST_F(Instances, ALaterCopyFindsTheFirstAndAsksItToComeForward) {
   EXPECT_EQ(second.FindWindow(kClass, "VelvetDen"), 0) << "a copy that ended is still found";
 }
 
-TEST_F(Instances, ThisCopysOwnWindowIsFoundAndServedInProcess) {
+TEST_F(RunningCopies, ThisCopysOwnWindowIsFoundAndServedInProcess) {
   InstanceRegistry copy(folder);
   EXPECT_EQ(copy.AppWindow(), 0);
   EXPECT_FALSE(copy.Start(kClass, "VelvetDen"));
@@ -245,7 +245,7 @@ TEST_F(Instances, ThisCopysOwnWindowIsFoundAndServedInProcess) {
   EXPECT_EQ(copy.FindWindow(kClass, "Title with spaces, 100% «unicode» and a\nnewline"), app);
 }
 
-TEST_F(Instances, TenCopiesStartingAtOnceLeaveOneUnderTheTitle) {
+TEST_F(RunningCopies, TenCopiesStartingAtOnceLeaveOneUnderTheTitle) {
   constexpr int kCopies = 10;
   std::vector<std::unique_ptr<Copy>> copies;
   for (int i = 0; i < kCopies; ++i) {
@@ -308,7 +308,7 @@ void LeaveDeadCopy(const std::string& folder, const std::string& stem) {
             0600);
 }
 
-TEST_F(Instances, ADeadCopysLeftoversAreIgnoredAndRemoved) {
+TEST_F(RunningCopies, ADeadCopysLeftoversAreIgnoredAndRemoved) {
   Copy killed(folder, "VelvetDen");
   ASSERT_EQ(killed.Line(), "prev 0");
   ASSERT_FALSE(killed.LineStarting("ready").empty());
@@ -331,41 +331,20 @@ TEST_F(Instances, ADeadCopysLeftoversAreIgnoredAndRemoved) {
   EXPECT_FALSE(std::filesystem::exists(folder + "/c2-dead.copy"));
 }
 
-TEST_F(Instances, HostileInputOnTheSocketLeavesTheCopyUndisturbed) {
+TEST_F(RunningCopies, HostileInputOnTheSocketLeavesTheCopyUndisturbed) {
   Copy first(folder, "VelvetDen");
   ASSERT_EQ(first.Line(), "prev 0");
   const auto [app, main] = Handles(first.LineStarting("ready"));
   const auto sockets = Sockets(folder);
   ASSERT_EQ(sockets.size(), 1u);
   const std::string socketPath = sockets.front();
-  const std::string m = std::to_string(main);
-
-  const std::vector<std::string> garbage = {
-      "hello\n",
-      "restore\n",
-      "restore 12x\n",
-      "restore " + std::to_string(main ^ 0x100) + "\n",  // not this copy's window
-      "restore " + m + " extra\n",
-      "restore  " + m + "\n",
-      " restore " + m + "\n",
-      "RESTORE " + m + "\n",
-      "restore " + m + "\r\n",
-      "restore -" + m + "\n",
-      "restore 99999999999999999999999\n",
-      "present " + m + "\n",
-      "present " + m + " -1\n",
-      "present " + m + " 4294967296\n",
-      std::string("restore \0", 9) + m + "\n",
-      "\xff\xfe\x00\x01\n",
-      "restore " + m,  // closed before the line ends
-      std::string(linux_platform::kMaxRequestBytes + 88, 'A'),
-  };
-  for (const std::string& message : garbage) {
+  for (const running_copies_tests::GarbageRequest& g :
+       running_copies_tests::GarbageRequests(main)) {
     int fd = Connect(socketPath);
-    ASSERT_GE(fd, 0);
-    send(fd, message.data(), message.size(), MSG_NOSIGNAL);
-    if (message.size() > linux_platform::kMaxRequestBytes) {
-      EXPECT_TRUE(ClosedByPeer(fd, std::chrono::seconds(2))) << "an oversized message was kept";
+    ASSERT_GE(fd, 0) << g.what;
+    send(fd, g.data.data(), g.data.size(), MSG_NOSIGNAL);
+    if (g.data.size() > linux_platform::kMaxRequestBytes) {
+      EXPECT_TRUE(ClosedByPeer(fd, std::chrono::seconds(2))) << g.what << " was kept";
     }
     close(fd);
   }
@@ -412,7 +391,7 @@ std::vector<pid_t> Flood(const std::string& socketPath, const std::vector<std::s
   return children;
 }
 
-TEST_F(Instances, AFloodOfRequestsShowsTheWindowOnlyAFewTimes) {
+TEST_F(RunningCopies, AFloodOfRequestsShowsTheWindowOnlyAFewTimes) {
   struct Case {
     std::string name;
     int processes;
@@ -478,7 +457,7 @@ TEST_F(Instances, AFloodOfRequestsShowsTheWindowOnlyAFewTimes) {
   }
 }
 
-TEST_F(Instances, ACopyThatTakesNoConnectionsDelaysOthersOnlyBriefly) {
+TEST_F(RunningCopies, ACopyThatTakesNoConnectionsDelaysOthersOnlyBriefly) {
   Copy first(folder, "VelvetDen");
   ASSERT_EQ(first.Line(), "prev 0");
   const auto [app, main] = Handles(first.LineStarting("ready"));
@@ -514,7 +493,7 @@ TEST_F(Instances, ACopyThatTakesNoConnectionsDelaysOthersOnlyBriefly) {
   EXPECT_EQ(first.Line(), "restore");
 }
 
-TEST_F(Instances, CopiesInOneProcessTalkThroughAFolderWithALongPath) {
+TEST_F(RunningCopies, CopiesInOneProcessTalkThroughAFolderWithALongPath) {
   // Longer than a socket address can hold.
   const std::string deep = root / (std::string(60, 'd') + "/" + std::string(60, 'e'));
   std::filesystem::create_directories(deep);
@@ -547,7 +526,7 @@ int AsNobody(Body body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
 }
 
-TEST_F(Instances, PeersOfAnotherUserAreRefusedBothWays) {
+TEST_F(RunningCopies, PeersOfAnotherUserAreRefusedBothWays) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   Copy first(folder, "VelvetDen");
   ASSERT_EQ(first.Line(), "prev 0");
@@ -613,7 +592,7 @@ TEST_F(Instances, PeersOfAnotherUserAreRefusedBothWays) {
   EXPECT_EQ(first.Line(), "restore");
 }
 
-TEST_F(Instances, AnUnsafeFolderIsRefusedWithOneLine) {
+TEST_F(RunningCopies, AnUnsafeFolderIsRefusedWithOneLine) {
   struct Case {
     std::string name;
     std::function<std::string(const std::string& base)> make;  // returns the folder to use
@@ -679,7 +658,7 @@ TEST_F(Instances, AnUnsafeFolderIsRefusedWithOneLine) {
   EXPECT_EQ(linux_platform::FolderProblem(base / "new/copies"), std::nullopt);
 }
 
-TEST(InstanceNames, DisplaysBecomeFileNames) {
+TEST(RunningCopyNames, DisplaysBecomeFileNames) {
   struct Case {
     std::string wayland, x11, key;
   };
@@ -703,7 +682,7 @@ TEST(InstanceNames, DisplaysBecomeFileNames) {
   EXPECT_NE(longKey, linux_platform::DisplayKey(std::string(299, 'w'), ""));
 }
 
-TEST(InstanceNames, StartupTimestampsComeFromTheStartupId) {
+TEST(RunningCopyNames, StartupTimestampsComeFromTheStartupId) {
   struct Case {
     std::string id;
     std::uint32_t timestamp;

@@ -4,62 +4,29 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <map>
-#include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-typedef struct _GMainContext GMainContext;
-typedef struct _GSource GSource;
+#include "linux/running_copies/codec.h"
+#include "linux/running_copies/peer.h"
+#include "linux/running_copies/rate_limiter.h"
+#include "linux/running_copies/session.h"
 
 namespace linux_platform {
 
-// The application window one running copy publishes, with the handles other copies know it by.
-struct PublishedWindow {
-  std::string className;
-  std::string title;
-  std::int32_t appWindow = 0;
-  std::int32_t mainWindow = 0;
-  long pid = 0;
-};
-
-// Handles of other copies' windows carry this bit; the form runtime's own handles are small.
-inline constexpr std::int32_t kRemoteHandleBit = 0x20000000;
-// Requests on a copy's socket are one line of at most this many bytes, newline included.
-inline constexpr std::size_t kMaxRequestBytes = 512;
-// How often other copies may have this one's window restored or brought forward: each process a
-// few times at once and then a few times a second, and all of them together (they all run as
-// this user) somewhat more. Requests beyond that are dropped; a copy that starts asks twice.
-inline constexpr double kRequestBurst = 4;
-inline constexpr double kRequestsPerSecond = 2;
-inline constexpr double kAllRequestBurst = 20;
-inline constexpr double kAllRequestsPerSecond = 4;
-
-// $WAYLAND_DISPLAY or else $DISPLAY as a file name: "wayland-0", "x11-_0" (the screen number
-// left out), "none" without a display.
-std::string DisplayKey(std::string_view waylandDisplay, std::string_view x11Display);
-// Where the copies of this user and display meet: <runtime folder>/velvetden/<display key>, the
-// runtime folder being $XDG_RUNTIME_DIR when it serves, else the private one in the user's cache
-// (see runtime_folder.h); "" when there is neither.
-std::string DefaultInstanceFolder();
 // Why a folder cannot hold the copies' sockets: not a real folder (a symbolic link, say), not
 // owned by this user, or open to the group or others. nullopt when it can.
 std::optional<std::string> FolderProblem(const std::string& folder);
-// The time of the user's action that started this copy, from a startup notification id such as
-// "app-123-host-cmd-0_TIME4567"; 0 when it carries none.
-std::uint32_t StartupTimestamp(std::string_view startupId);
 
 // Every running copy publishes its application window in a private folder: a record with the
 // class, the title and its handles, and a socket on which it takes requests to restore or
 // present its main window. Records are read straight from the folder, so a copy that is busy
 // is still found; a copy whose socket refuses connections has died, and its files are removed.
-// Peers are accepted only when they run as this user, and their requests are limited as above: a
-// connection carries one request, and a peer that reconnects draws on the same allowance.
-// Single-threaded: the socket is served from the GLib main context given at construction, a few
-// connections per turn of its loop, and nothing ever blocks for more than a few hundred
-// milliseconds.
+// Peers are accepted only when they run as this user, and their requests are limited (see
+// rate_limiter.h): a connection carries one request, and a peer that reconnects draws on the same
+// allowance. Single-threaded: the socket is served from the GLib main context given at
+// construction, and nothing ever blocks for more than a few hundred milliseconds.
 class InstanceRegistry {
  public:
   // Creates the folder (mode 0700) when it is missing and checks it; a folder that fails the
@@ -71,7 +38,6 @@ class InstanceRegistry {
   InstanceRegistry& operator=(const InstanceRegistry&) = delete;
 
   bool Usable() const { return usable_; }
-  const std::string& Folder() const { return folder_; }
 
   // Whether another copy was running, then publishes this copy's application window with its
   // class and title and starts taking requests; serialised with copies starting at the same
@@ -103,29 +69,23 @@ class InstanceRegistry {
   std::function<void(std::uint32_t timestamp)> onPresent;
 
  private:
-  struct Record;
-  struct Connection;
-  struct RequestLimits;
+  struct Record : CopyRecord {
+    std::string stem;  // its file names without their suffix
+  };
 
   std::vector<Record> ReadRecords() const;
   std::optional<Record> ReadRecord(const std::string& stem) const;
-  // 1: alive and ours (the connected socket is handed back when `keep`), 0: died (its files are
-  // removed), -1: cannot tell by `deadline`, or not ours.
-  int Probe(const std::string& stem, int* keep, std::chrono::steady_clock::time_point deadline);
+  // Whether the copy of those files runs; its files are removed when it has died.
+  Liveness Probe(const std::string& stem, int* keep,
+                 std::chrono::steady_clock::time_point deadline);
   std::vector<Record> LiveRecords();
+  Record OwnRecord() const;
   bool WriteOwnRecord();
-  bool Listen(const std::string& stem);
   void RemoveLeftovers(const std::vector<Record>& records);
-  bool Send(std::int32_t hWnd, const std::string& request);
-  void Deliver(const std::string& line, long peerPid);
-
-  friend struct RegistryGlue;
-  void Accept();
-  void Read(Connection& connection);
-  void Drop(int fd);
+  bool Send(std::int32_t hWnd, const Request& request);
+  void Deliver(std::string_view received, long peerPid);
 
   std::string folder_;
-  GMainContext* context_ = nullptr;
   bool usable_ = false;
   bool started_ = false;
   bool prevInstance_ = false;
@@ -135,10 +95,9 @@ class InstanceRegistry {
   std::int64_t startedAt_ = 0;
   std::int32_t slot_ = 0;
   int folderFd_ = -1;
-  int listenFd_ = -1;
-  GSource* listenSource_ = nullptr;
-  std::map<int, std::unique_ptr<Connection>> connections_;
-  std::unique_ptr<RequestLimits> limits_;
+  RequestLimits limits_;
+  bool toldDropped_ = false;  // the line about dropped requests is printed once
+  RequestServer server_;
 };
 
 }  // namespace linux_platform

@@ -1,7 +1,5 @@
 // Copies of the real program started side by side: the newcomer's box and hand-over, many copies
 // at once, and a running copy's socket as another user or a careless client sees it.
-#include "linux/instances.h"
-
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -23,6 +21,8 @@
 
 #include "app_support.h"
 #include "desktop_support.h"
+#include "linux/running_copies/registry.h"
+#include "support/request_garbage.h"
 
 namespace {
 
@@ -96,7 +96,7 @@ unsigned long StartFirst(Started& program) {
   return main;
 }
 
-TEST(InstancesTest, ASecondCopyShowsTheBoxHandsOverToTheFirstAndEnds) {
+TEST(RunningCopiesTest, ASecondCopyShowsTheBoxHandsOverToTheFirstAndEnds) {
   Started first(ProgramPath(), {}, kOutput + "/instances-first.stderr");
   const unsigned long main = StartFirst(first);
   ASSERT_NE(main, 0UL);
@@ -186,7 +186,7 @@ Pair AwaitBoxAndMain(Started& first, Started& second) {
   return pair;
 }
 
-TEST(InstancesTest, ASecondCopysBoxComesAboveTheRunningCopyTakesTheFocusAndStaysOnTop) {
+TEST(RunningCopiesTest, ASecondCopysBoxComesAboveTheRunningCopyTakesTheFocusAndStaysOnTop) {
   Started first(ProgramPath(), {}, kOutput + "/instances-above-first.stderr");
   const unsigned long main = StartFirst(first);
   ASSERT_NE(main, 0UL);
@@ -226,7 +226,7 @@ TEST(InstancesTest, ASecondCopysBoxComesAboveTheRunningCopyTakesTheFocusAndStays
       seconds(20)));
 }
 
-TEST(InstancesTest, TwoCopiesStartedAtOnceShowTheBoxOnTop) {
+TEST(RunningCopiesTest, TwoCopiesStartedAtOnceShowTheBoxOnTop) {
   Started first(ProgramPath(), {}, kOutput + "/instances-twins-first.stderr");
   Started second(ProgramPath(), {}, kOutput + "/instances-twins-second.stderr");
   Pair pair = AwaitBoxAndMain(first, second);
@@ -238,7 +238,7 @@ TEST(InstancesTest, TwoCopiesStartedAtOnceShowTheBoxOnTop) {
   EXPECT_EQ(ActiveWindow(), pair.box) << "the running copy's window took the focus from the box";
 }
 
-TEST(InstancesTest, TenCopiesStartedAtOnceLeaveOneCopyUnderTheTitle) {
+TEST(RunningCopiesTest, TenCopiesStartedAtOnceLeaveOneCopyUnderTheTitle) {
   // All from scratch: the copies race for the folder, so exactly one may find none running.
   constexpr int kCopies = 10;
   std::vector<std::unique_ptr<Started>> copies;
@@ -396,7 +396,7 @@ std::vector<std::string> FoldersDownTo(const std::string& folder) {
   return chain;
 }
 
-TEST(InstancesTest, AnotherUserAndGarbageOnTheSocketLeaveTheRunningCopyAlone) {
+TEST(RunningCopiesTest, AnotherUserAndGarbageOnTheSocketLeaveTheRunningCopyAlone) {
   ASSERT_EQ(geteuid(), 0U) << "switching to another user needs root";
   constexpr uid_t kNobody = 65534;
   Started first(ProgramPath(), {}, kOutput + "/instances-target.stderr");
@@ -443,28 +443,8 @@ TEST(InstancesTest, AnotherUserAndGarbageOnTheSocketLeaveTheRunningCopyAlone) {
   EXPECT_EQ(Published().size(), 1U);
 
   // Whatever arrives on the socket that is not one whole request changes nothing.
-  const std::string handle = std::to_string(target.mainWindow);
-  struct Garbage {
-    const char* what;
-    std::string data;
-    bool finish;  // the sender closes its side after sending
-  };
-  const std::vector<Garbage> garbage = {
-      {"nothing, then silence", "", false},
-      {"no end of line", "restore " + handle, true},
-      {"an oversized line", std::string(64 * 1024, 'x') + "\n", true},
-      {"oversized, no end of line", std::string(1 << 20, 'r'), false},
-      {"a zero byte", std::string("restore ") + '\0' + handle + "\n", true},
-      {"binary", std::string("\xff\xfe\x01\x02\n\x80", 6), true},
-      {"an unknown word", "raise " + handle + "\n", true},
-      {"another copy's handle", "restore 12\n", true},
-      {"a handle out of range", "restore 99999999999999999999\n", true},
-      {"a negative handle", "restore -" + handle + "\n", true},
-      {"extra fields", "restore " + handle + " now\n", true},
-      {"a bad time", "present " + handle + " -1\n", true},
-      {"two blanks", "restore  " + handle + "\n", true},
-  };
-  for (const Garbage& g : garbage) {
+  for (const running_copies_tests::GarbageRequest& g :
+       running_copies_tests::GarbageRequests(target.mainWindow)) {
     EXPECT_EQ(SendRaw(socket, g.data, g.finish), "closed") << g.what;
   }
   // Many idle connections at once are dropped as newer ones come.
