@@ -97,14 +97,14 @@ unsigned long StartFirst(Started& program) {
 }
 
 TEST(RunningCopiesTest, ASecondCopyShowsTheBoxHandsOverToTheFirstAndEnds) {
-  Started first(ProgramPath(), {}, kOutput + "/instances-first.stderr");
+  Started first(ProgramPath(), {}, kOutput + "/running-copies-first.stderr");
   const unsigned long main = StartFirst(first);
   ASSERT_NE(main, 0UL);
   ASSERT_EQ(Published()[0].title, "VelvetDen");
   Minimise(main);
   ASSERT_TRUE(PumpUntil([&] { return Hidden(main); }, seconds(5))) << Xprop(main, "_NET_WM_STATE");
 
-  Started second(ProgramPath(), {}, kOutput + "/instances-second.stderr");
+  Started second(ProgramPath(), {}, kOutput + "/running-copies-second.stderr");
   unsigned long box = 0;
   bool secondMainShown = false;
   std::optional<int> status;
@@ -118,7 +118,7 @@ TEST(RunningCopiesTest, ASecondCopyShowsTheBoxHandsOverToTheFirstAndEnds) {
       seconds(25)))
       << "the second copy showed no box";
   ASSERT_NE(box, 0UL) << "the second copy ended without a box:\n"
-                      << ReadFile(kOutput + "/instances-second.stderr");
+                      << ReadFile(kOutput + "/running-copies-second.stderr");
   EXPECT_EQ(PidOf(box), second.Pid());
   const std::string boxText = Command({"xprop", "-id", std::to_string(box), "WM_NAME"});
   EXPECT_NE(boxText.find(kBoxTitle), std::string::npos) << boxText;
@@ -187,7 +187,7 @@ Pair AwaitBoxAndMain(Started& first, Started& second) {
 }
 
 TEST(RunningCopiesTest, ASecondCopysBoxComesAboveTheRunningCopyTakesTheFocusAndStaysOnTop) {
-  Started first(ProgramPath(), {}, kOutput + "/instances-above-first.stderr");
+  Started first(ProgramPath(), {}, kOutput + "/running-copies-above-first.stderr");
   const unsigned long main = StartFirst(first);
   ASSERT_NE(main, 0UL);
   // The user works in the running copy's window just before the second copy starts.
@@ -196,7 +196,7 @@ TEST(RunningCopiesTest, ASecondCopysBoxComesAboveTheRunningCopyTakesTheFocusAndS
   Pump(milliseconds(200));
   ASSERT_EQ(ActiveWindow(), main);
 
-  Started second(ProgramPath(), {}, kOutput + "/instances-above-second.stderr");
+  Started second(ProgramPath(), {}, kOutput + "/running-copies-above-second.stderr");
   Pair pair = AwaitBoxAndMain(first, second);
   ASSERT_NE(pair.box, 0UL) << "the second copy showed no box";
   EXPECT_TRUE(PumpUntil([&] { return ActiveWindow() == pair.box; }, seconds(3)))
@@ -227,8 +227,8 @@ TEST(RunningCopiesTest, ASecondCopysBoxComesAboveTheRunningCopyTakesTheFocusAndS
 }
 
 TEST(RunningCopiesTest, TwoCopiesStartedAtOnceShowTheBoxOnTop) {
-  Started first(ProgramPath(), {}, kOutput + "/instances-twins-first.stderr");
-  Started second(ProgramPath(), {}, kOutput + "/instances-twins-second.stderr");
+  Started first(ProgramPath(), {}, kOutput + "/running-copies-twins-first.stderr");
+  Started second(ProgramPath(), {}, kOutput + "/running-copies-twins-second.stderr");
   Pair pair = AwaitBoxAndMain(first, second);
   ASSERT_NE(pair.box, 0UL) << "neither copy showed a box";
   ASSERT_NE(pair.main, 0UL) << "neither copy showed its main window";
@@ -243,9 +243,9 @@ TEST(RunningCopiesTest, TenCopiesStartedAtOnceLeaveOneCopyUnderTheTitle) {
   constexpr int kCopies = 10;
   std::vector<std::unique_ptr<Started>> copies;
   for (int i = 0; i < kCopies; ++i) {
-    copies.push_back(
-        std::make_unique<Started>(ProgramPath(), std::vector<std::string>{},
-                                  kOutput + "/instances-many-" + std::to_string(i) + ".stderr"));
+    copies.push_back(std::make_unique<Started>(
+        ProgramPath(), std::vector<std::string>{},
+        kOutput + "/running-copies-many-" + std::to_string(i) + ".stderr"));
   }
   std::set<long> mainShown;
   std::map<long, int> ended;  // pid -> exit status
@@ -289,7 +289,8 @@ TEST(RunningCopiesTest, TenCopiesStartedAtOnceLeaveOneCopyUnderTheTitle) {
   ASSERT_FALSE(published.empty());
   EXPECT_EQ(published.front().title, "VelvetDen") << "the oldest copy keeps the title";
   for (int i = 0; i < kCopies; ++i) {
-    const std::string log = ReadFile(kOutput + "/instances-many-" + std::to_string(i) + ".stderr");
+    const std::string log =
+        ReadFile(kOutput + "/running-copies-many-" + std::to_string(i) + ".stderr");
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
     EXPECT_EQ(log.find("AddressSanitizer"), std::string::npos) << log;
   }
@@ -399,7 +400,7 @@ std::vector<std::string> FoldersDownTo(const std::string& folder) {
 TEST(RunningCopiesTest, AnotherUserAndGarbageOnTheSocketLeaveTheRunningCopyAlone) {
   ASSERT_EQ(geteuid(), 0U) << "switching to another user needs root";
   constexpr uid_t kNobody = 65534;
-  Started first(ProgramPath(), {}, kOutput + "/instances-target.stderr");
+  Started first(ProgramPath(), {}, kOutput + "/running-copies-target.stderr");
   const unsigned long main = StartFirst(first);
   ASSERT_NE(main, 0UL);
   const linux_platform::PublishedWindow target = Published().at(0);
@@ -421,7 +422,7 @@ TEST(RunningCopiesTest, AnotherUserAndGarbageOnTheSocketLeaveTheRunningCopyAlone
     EXPECT_EQ(
         SendAsOtherUser(socket, "present " + std::to_string(target.mainWindow) + " 0\n", kNobody),
         0);
-    const std::string errors = kOutput + "/instances-nobody.stderr";
+    const std::string errors = kOutput + "/running-copies-nobody.stderr";
     Started other("/usr/bin/setpriv",
                   {"--reuid=65534", "--regid=65534", "--clear-groups", ProgramPath()}, errors,
                   {"XDG_RUNTIME_DIR=" + runtime, "HOME=" + home, "XDG_DATA_HOME=" + home + "/data",
@@ -468,7 +469,7 @@ TEST(RunningCopiesTest, AnotherUserAndGarbageOnTheSocketLeaveTheRunningCopyAlone
   // The copy still serves: one whole request from this user restores it.
   EXPECT_EQ(SendRaw(socket, restore, true), "closed");
   EXPECT_TRUE(PumpUntil([&] { return !Hidden(main); }, seconds(5)));
-  const std::string log = ReadFile(kOutput + "/instances-target.stderr");
+  const std::string log = ReadFile(kOutput + "/running-copies-target.stderr");
   EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
   EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
 }
