@@ -15,7 +15,7 @@ struct DesktopFace::State : FaceServices {
   using FaceServices::FaceServices;
   GSource* timers = nullptr;
   std::uint64_t wakeups = 0;
-  linux_platform::InstanceRegistry instances;
+  linux_platform::CopyRegistry instances;
 
   DesktopWindow* WindowOf(const runtime::Form& form) const {
     for (DesktopWindow* window : windows) {

@@ -34,7 +34,7 @@ const std::string kOutput = OutputDir();
 
 // The copies of this session, as the copies themselves find each other.
 std::vector<linux_platform::PublishedWindow> Published() {
-  linux_platform::InstanceRegistry registry;
+  linux_platform::CopyRegistry registry;
   return registry.Windows();
 }
 
@@ -299,7 +299,7 @@ TEST(RunningCopiesTest, TenCopiesStartedAtOnceLeaveOneCopyUnderTheTitle) {
 // --- The socket as others see it
 
 std::string SocketOf(const linux_platform::PublishedWindow& window) {
-  const std::string folder = linux_platform::DefaultInstanceFolder();
+  const std::string folder = linux_platform::DefaultCopiesFolder();
   std::unique_ptr<GDir, decltype(&g_dir_close)> dir(g_dir_open(folder.c_str(), 0, nullptr),
                                                     &g_dir_close);
   const std::string prefix = "c" + std::to_string(window.pid) + "-";
@@ -416,7 +416,7 @@ TEST(RunningCopiesTest, AnotherUserAndGarbageOnTheSocketLeaveTheRunningCopyAlone
   g_mkdir_with_parents(home.c_str(), 0700);
   ASSERT_EQ(chown(home.c_str(), kNobody, kNobody), 0);
   {
-    OpenedTo open(FoldersDownTo(linux_platform::DefaultInstanceFolder()), socket);
+    OpenedTo open(FoldersDownTo(linux_platform::DefaultCopiesFolder()), socket);
     // Even where the files let another user reach the socket, its requests are not taken.
     EXPECT_EQ(SendAsOtherUser(socket, restore, kNobody), 0) << "the socket was not reachable";
     EXPECT_EQ(

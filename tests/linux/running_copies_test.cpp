@@ -19,7 +19,7 @@
 #include "support.h"
 #include "support/request_garbage.h"
 
-using linux_platform::InstanceRegistry;
+using linux_platform::CopyRegistry;
 using linux_tests::TempDir;
 using linux_tests::WriteFile;
 
@@ -187,7 +187,7 @@ TEST_F(RunningCopies, ALaterCopyFindsTheFirstAndAsksItToComeForward) {
   EXPECT_NE(app & linux_platform::kRemoteHandleBit, 0);
   EXPECT_NE(main, app);
 
-  InstanceRegistry second(folder);
+  CopyRegistry second(folder);
   EXPECT_TRUE(second.Start(kClass, "VelvetDen"));
   second.SetTitle("unwanted instance");
   EXPECT_EQ(second.FindWindow(kClass, "VelvetDen"), app);
@@ -224,7 +224,7 @@ TEST_F(RunningCopies, ALaterCopyFindsTheFirstAndAsksItToComeForward) {
 }
 
 TEST_F(RunningCopies, ThisCopysOwnWindowIsFoundAndServedInProcess) {
-  InstanceRegistry copy(folder);
+  CopyRegistry copy(folder);
   EXPECT_EQ(copy.AppWindow(), 0);
   EXPECT_FALSE(copy.Start(kClass, "VelvetDen"));
   EXPECT_FALSE(copy.Start(kClass, "Another title")) << "a second start changes nothing";
@@ -287,7 +287,7 @@ TEST_F(RunningCopies, TenCopiesStartingAtOnceLeaveOneUnderTheTitle) {
   }
   EXPECT_EQ(restores, kCopies - 1);
 
-  InstanceRegistry observer(folder);
+  CopyRegistry observer(folder);
   const auto windows = observer.Windows();
   ASSERT_EQ(windows.size(), 1u);
   EXPECT_EQ(windows[0].title, "VelvetDen");
@@ -316,7 +316,7 @@ TEST_F(RunningCopies, ADeadCopysLeftoversAreIgnoredAndRemoved) {
   ASSERT_EQ(Sockets(folder).size(), 1u);
   LeaveDeadCopy(folder, "c1-dead");
 
-  InstanceRegistry observer(folder);
+  CopyRegistry observer(folder);
   EXPECT_EQ(observer.FindWindow(kClass, "VelvetDen"), 0);
   EXPECT_TRUE(observer.Windows().empty());
   EXPECT_TRUE(Sockets(folder).empty()) << "a dead copy's socket was left";
@@ -352,7 +352,7 @@ TEST_F(RunningCopies, HostileInputOnTheSocketLeavesTheCopyUndisturbed) {
   std::vector<int> idle;
   for (int i = 0; i < 20; ++i) idle.push_back(Connect(socketPath));
 
-  InstanceRegistry second(folder);
+  CopyRegistry second(folder);
   EXPECT_TRUE(second.Restore(main));
   EXPECT_EQ(first.Line(), "restore") << "garbage was taken for a request, or the copy is stuck";
   EXPECT_TRUE(second.Present(main, 7));
@@ -478,7 +478,7 @@ TEST_F(RunningCopies, ACopyThatTakesNoConnectionsDelaysOthersOnlyBriefly) {
   }
   ASSERT_LT(pending.size(), 5000u);
 
-  InstanceRegistry second(folder);
+  CopyRegistry second(folder);
   const auto start = Clock::now();
   EXPECT_EQ(second.FindWindow(kClass, "VelvetDen"), 0);
   EXPECT_EQ(second.MainWindowOf(app), 0);
@@ -498,8 +498,8 @@ TEST_F(RunningCopies, CopiesInOneProcessTalkThroughAFolderWithALongPath) {
   const std::string deep = root / (std::string(60, 'd') + "/" + std::string(60, 'e'));
   std::filesystem::create_directories(deep);
   chmod(deep.c_str(), 0700);
-  InstanceRegistry first(deep + "/copies");
-  InstanceRegistry second(deep + "/copies");
+  CopyRegistry first(deep + "/copies");
+  CopyRegistry second(deep + "/copies");
   ASSERT_TRUE(first.Usable());
   int restores = 0;
   first.onRestore = [&] { ++restores; };
@@ -577,7 +577,7 @@ TEST_F(RunningCopies, PeersOfAnotherUserAreRefusedBothWays) {
   chmod(folder.c_str(), 0700);
   chmod(root.path().c_str(), 0700);
 
-  InstanceRegistry checker(folder);
+  CopyRegistry checker(folder);
   ASSERT_TRUE(checker.Usable());
   EXPECT_EQ(checker.FindWindow(kClass, "Forged"), 0);
   EXPECT_EQ(checker.MainWindowOf(linux_platform::kRemoteHandleBit | (9 << 1)), 0);
@@ -642,7 +642,7 @@ TEST_F(RunningCopies, AnUnsafeFolderIsRefusedWithOneLine) {
     TempDir base;
     const std::string path = c.make(base.path());
     testing::internal::CaptureStderr();
-    InstanceRegistry registry(path);
+    CopyRegistry registry(path);
     const bool prev = registry.Start(kClass, "VelvetDen");
     const std::int32_t found = registry.FindWindow(kClass, "VelvetDen");
     const std::string errors = testing::internal::GetCapturedStderr();
@@ -653,7 +653,7 @@ TEST_F(RunningCopies, AnUnsafeFolderIsRefusedWithOneLine) {
   }
   // The same checks pass a folder the registry made itself.
   TempDir base;
-  InstanceRegistry good(base / "new/copies");
+  CopyRegistry good(base / "new/copies");
   EXPECT_TRUE(good.Usable());
   EXPECT_EQ(linux_platform::FolderProblem(base / "new/copies"), std::nullopt);
 }

@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     gate = gate || std::strcmp(argv[i], "--gate") == 0;
   }
 
-  linux_platform::InstanceRegistry registry(argv[1]);
+  linux_platform::CopyRegistry registry(argv[1]);
   registry.onRestore = [] { Say("restore"); };
   registry.onPresent = [](std::uint32_t timestamp) { Say("present " + std::to_string(timestamp)); };
 

@@ -257,12 +257,12 @@ TEST(RuntimeFolder, CopiesStillMeetWhenTheEnvironmentsFolderIsRefusedOrMissing) 
     ScopedEnv runtime("XDG_RUNTIME_DIR",
                       value.empty() ? std::nullopt : std::optional<std::string>(value));
     ScopedEnv cache("XDG_CACHE_HOME", base / "cache");
-    const std::string folder = linux_platform::DefaultInstanceFolder();
+    const std::string folder = linux_platform::DefaultCopiesFolder();
     EXPECT_EQ(folder.rfind(base / "cache/velvetden-runtime/velvetden/", 0), 0u)
         << c.name << ": " << folder;
 
-    linux_platform::InstanceRegistry first(folder);
-    linux_platform::InstanceRegistry second(folder);
+    linux_platform::CopyRegistry first(folder);
+    linux_platform::CopyRegistry second(folder);
     EXPECT_TRUE(first.Usable()) << c.name;
     EXPECT_FALSE(first.Start(kClass, "VelvetDen")) << c.name;
     EXPECT_TRUE(second.Start(kClass, "unwanted instance")) << c.name << ": the rule is off";

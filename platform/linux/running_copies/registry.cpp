@@ -72,7 +72,7 @@ std::optional<std::string> FolderProblem(const std::string& folder) {
   return CheckFolder(folder, {.othersMayRead = false});
 }
 
-InstanceRegistry::InstanceRegistry(std::string folder, GMainContext* context)
+CopyRegistry::CopyRegistry(std::string folder, GMainContext* context)
     : folder_(std::move(folder)),
       server_(
           context, [this](long pid) { return limits_.Allows(pid); },
@@ -102,7 +102,7 @@ InstanceRegistry::InstanceRegistry(std::string folder, GMainContext* context)
   usable_ = true;
 }
 
-InstanceRegistry::~InstanceRegistry() {
+CopyRegistry::~CopyRegistry() {
   server_.Stop();
   if (!stem_.empty()) {
     unlink((folder_ + "/" + Named(stem_, kSocketSuffix)).c_str());
@@ -111,17 +111,16 @@ InstanceRegistry::~InstanceRegistry() {
   if (folderFd_ >= 0) close(folderFd_);
 }
 
-std::int32_t InstanceRegistry::AppWindow() const {
+std::int32_t CopyRegistry::AppWindow() const {
   return stem_.empty() ? 0 : AppHandle(slot_);
 }
-std::int32_t InstanceRegistry::MainWindow() const {
+std::int32_t CopyRegistry::MainWindow() const {
   return stem_.empty() ? 0 : MainHandle(slot_);
 }
 
 // --- the records
 
-std::optional<InstanceRegistry::Record> InstanceRegistry::ReadRecord(
-    const std::string& stem) const {
+std::optional<CopyRegistry::Record> CopyRegistry::ReadRecord(const std::string& stem) const {
   const std::string path = folder_ + "/" + Named(stem, kRecordSuffix);
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
@@ -142,7 +141,7 @@ std::optional<InstanceRegistry::Record> InstanceRegistry::ReadRecord(
   return record;
 }
 
-std::vector<InstanceRegistry::Record> InstanceRegistry::ReadRecords() const {
+std::vector<CopyRegistry::Record> CopyRegistry::ReadRecords() const {
   std::vector<Record> records;
   if (!usable_) return records;
   DIR* dir = opendir(folder_.c_str());
@@ -159,7 +158,7 @@ std::vector<InstanceRegistry::Record> InstanceRegistry::ReadRecords() const {
   return records;
 }
 
-InstanceRegistry::Record InstanceRegistry::OwnRecord() const {
+CopyRegistry::Record CopyRegistry::OwnRecord() const {
   Record own;
   own.stem = stem_;
   own.slot = slot_;
@@ -168,7 +167,7 @@ InstanceRegistry::Record InstanceRegistry::OwnRecord() const {
   return own;
 }
 
-bool InstanceRegistry::WriteOwnRecord() {
+bool CopyRegistry::WriteOwnRecord() {
   const std::string text = WriteRecord(OwnRecord());
   const std::string path = folder_ + "/" + Named(stem_, kRecordSuffix);
   const std::string fresh = Named(path, kNewSuffix);
@@ -186,7 +185,7 @@ bool InstanceRegistry::WriteOwnRecord() {
 
 // --- which copies run
 
-Liveness InstanceRegistry::Probe(const std::string& stem, int* keep, Clock::time_point deadline) {
+Liveness CopyRegistry::Probe(const std::string& stem, int* keep, Clock::time_point deadline) {
   const Liveness liveness = Reach({folder_, folderFd_, Named(stem, kSocketSuffix)}, keep, deadline);
   if (liveness == Liveness::Died) {
     unlink((folder_ + "/" + Named(stem, kSocketSuffix)).c_str());
@@ -195,7 +194,7 @@ Liveness InstanceRegistry::Probe(const std::string& stem, int* keep, Clock::time
   return liveness;
 }
 
-std::vector<InstanceRegistry::Record> InstanceRegistry::LiveRecords() {
+std::vector<CopyRegistry::Record> CopyRegistry::LiveRecords() {
   const auto deadline = Clock::now() + kLookBudget;
   std::vector<Record> live;
   for (Record& record : ReadRecords()) {
@@ -204,7 +203,7 @@ std::vector<InstanceRegistry::Record> InstanceRegistry::LiveRecords() {
   return live;
 }
 
-void InstanceRegistry::RemoveLeftovers(const std::vector<Record>& live) {
+void CopyRegistry::RemoveLeftovers(const std::vector<Record>& live) {
   DIR* dir = opendir(folder_.c_str());
   if (dir == nullptr) return;
   std::vector<std::string> names;
@@ -231,7 +230,7 @@ void InstanceRegistry::RemoveLeftovers(const std::vector<Record>& live) {
   }
 }
 
-bool InstanceRegistry::Start(const std::string& appWindowClass, const std::string& title) {
+bool CopyRegistry::Start(const std::string& appWindowClass, const std::string& title) {
   if (started_) return prevInstance_;
   started_ = true;
   appWindowClass_ = appWindowClass;
@@ -281,14 +280,14 @@ bool InstanceRegistry::Start(const std::string& appWindowClass, const std::strin
   return prevInstance_;
 }
 
-void InstanceRegistry::SetTitle(const std::string& title) {
+void CopyRegistry::SetTitle(const std::string& title) {
   title_ = title;
   if (!stem_.empty() && !WriteOwnRecord()) {
     std::fprintf(stderr, "velvetden: cannot republish this copy's title in %s\n", folder_.c_str());
   }
 }
 
-std::vector<PublishedWindow> InstanceRegistry::Windows() {
+std::vector<PublishedWindow> CopyRegistry::Windows() {
   std::vector<Record> records = LiveRecords();
   if (!stem_.empty()) records.push_back(OwnRecord());
   std::stable_sort(records.begin(), records.end(), StartedEarlier);
@@ -297,8 +296,8 @@ std::vector<PublishedWindow> InstanceRegistry::Windows() {
   return windows;
 }
 
-std::int32_t InstanceRegistry::FindWindow(const std::string& className, const std::string& title,
-                                          bool includeOwn) {
+std::int32_t CopyRegistry::FindWindow(const std::string& className, const std::string& title,
+                                      bool includeOwn) {
   if (!usable_) return 0;
   const bool ownMatches = includeOwn && !stem_.empty() && className == appWindowClass_ &&
                           title == title_ && title_.size() <= kMaxTitleBytes;
@@ -315,7 +314,7 @@ std::int32_t InstanceRegistry::FindWindow(const std::string& className, const st
   return ownMatches ? AppWindow() : 0;
 }
 
-std::int32_t InstanceRegistry::MainWindowOf(std::int32_t appWindow) {
+std::int32_t CopyRegistry::MainWindowOf(std::int32_t appWindow) {
   if (!usable_ || appWindow == 0) return 0;
   if (!stem_.empty() && appWindow == AppWindow()) return MainWindow();
   const auto deadline = Clock::now() + kLookBudget;
@@ -330,7 +329,7 @@ std::int32_t InstanceRegistry::MainWindowOf(std::int32_t appWindow) {
 
 // --- requests
 
-bool InstanceRegistry::Send(std::int32_t hWnd, const Request& request) {
+bool CopyRegistry::Send(std::int32_t hWnd, const Request& request) {
   const std::string line = WriteRequest(request);
   const auto deadline = Clock::now() + kLookBudget;
   for (const Record& record : ReadRecords()) {
@@ -344,7 +343,7 @@ bool InstanceRegistry::Send(std::int32_t hWnd, const Request& request) {
   return false;
 }
 
-bool InstanceRegistry::Restore(std::int32_t hWnd) {
+bool CopyRegistry::Restore(std::int32_t hWnd) {
   if (!usable_ || hWnd == 0) return false;
   if (!stem_.empty() && (hWnd == MainWindow() || hWnd == AppWindow())) {
     if (!onRestore) return false;
@@ -354,7 +353,7 @@ bool InstanceRegistry::Restore(std::int32_t hWnd) {
   return Send(hWnd, {Request::Kind::Restore, hWnd, 0});
 }
 
-bool InstanceRegistry::Present(std::int32_t hWnd, std::uint32_t timestamp) {
+bool CopyRegistry::Present(std::int32_t hWnd, std::uint32_t timestamp) {
   if (!usable_ || hWnd == 0) return false;
   if (!stem_.empty() && (hWnd == MainWindow() || hWnd == AppWindow())) {
     if (!onPresent) return false;
@@ -364,7 +363,7 @@ bool InstanceRegistry::Present(std::int32_t hWnd, std::uint32_t timestamp) {
   return Send(hWnd, {Request::Kind::Present, hWnd, timestamp});
 }
 
-void InstanceRegistry::Deliver(std::string_view received, long peerPid) {
+void CopyRegistry::Deliver(std::string_view received, long peerPid) {
   // Anything but a whole request for one of this copy's windows is dropped.
   const std::optional<Request> request = ParseRequest(received);
   if (!request || stem_.empty() ||

@@ -50,7 +50,7 @@ std::string DisplayKey(std::string_view waylandDisplay, std::string_view x11Disp
   return key;
 }
 
-std::string DefaultInstanceFolder() {
+std::string DefaultCopiesFolder() {
   const std::optional<std::string> runtime = CurrentRuntimeFolder();
   if (!runtime) return "";
   const char* wayland = std::getenv("WAYLAND_DISPLAY");

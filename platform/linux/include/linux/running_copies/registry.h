@@ -27,15 +27,15 @@ std::optional<std::string> FolderProblem(const std::string& folder);
 // rate_limiter.h): a connection carries one request, and a peer that reconnects draws on the same
 // allowance. Single-threaded: the socket is served from the GLib main context given at
 // construction, and nothing ever blocks for more than a few hundred milliseconds.
-class InstanceRegistry {
+class CopyRegistry {
  public:
   // Creates the folder (mode 0700) when it is missing and checks it; a folder that fails the
   // check is not used, with one line on stderr: no copy is then found and none is published.
-  explicit InstanceRegistry(std::string folder = DefaultInstanceFolder(),
-                            GMainContext* context = nullptr);
-  ~InstanceRegistry();
-  InstanceRegistry(const InstanceRegistry&) = delete;
-  InstanceRegistry& operator=(const InstanceRegistry&) = delete;
+  explicit CopyRegistry(std::string folder = DefaultCopiesFolder(),
+                        GMainContext* context = nullptr);
+  ~CopyRegistry();
+  CopyRegistry(const CopyRegistry&) = delete;
+  CopyRegistry& operator=(const CopyRegistry&) = delete;
 
   bool Usable() const { return usable_; }
 
