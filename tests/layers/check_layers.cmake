@@ -23,8 +23,8 @@ set(forbidden_folders "${SOURCE_DIR}/platform/desktop/" "${SOURCE_DIR}/platform/
 set(forbidden_parts "/gtk-3.0/" "/gdk-pixbuf-2.0/" "/glib-2.0/" "/gio-unix-2.0/"
                     "/webkitgtk-" "/libsoup-")
 # What a probe tries to include.
-set(probes "desktop/desktop_face.h" "linux/spawn.h" "linux/running_copies/registry.h" "headless/headless_face.h"
-           "<gtk/gtk.h>" "<glib.h>" "<gio/gio.h>" "<webkit2/webkit2.h>")
+set(probes "desktop/desktop_face.h" "linux/spawn.h" "linux/running_copies/registry.h"
+           "headless/headless_face.h" "<gtk/gtk.h>" "<glib.h>" "<gio/gio.h>" "<webkit2/webkit2.h>")
 
 set(failures "")
 set(checked 0)
