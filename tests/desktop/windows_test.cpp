@@ -81,6 +81,27 @@ std::vector<unsigned long> OfSize(int width, int height,
   return found;
 }
 
+// How far a window's frame (the window manager's title bar and borders included) lies from the
+// screen's edges: left, right, top, bottom.
+struct Gaps {
+  int left = 0;
+  int right = 0;
+  int top = 0;
+  int bottom = 0;
+};
+Gaps FrameGaps(unsigned long window) {
+  std::vector<unsigned long> frame = Numbers(Xprop(window, "_NET_FRAME_EXTENTS"));
+  if (frame.size() != 4) return {-1, -1, -1, -1};
+  Place client = Where(window);
+  GdkWindow* root = gdk_get_default_root_window();
+  int width = gdk_window_get_width(root);
+  int height = gdk_window_get_height(root);
+  return {client.x - static_cast<int>(frame[0]),
+          width - (client.x + client.width + static_cast<int>(frame[1])),
+          client.y - static_cast<int>(frame[2]),
+          height - (client.y + client.height + static_cast<int>(frame[3]))};
+}
+
 unsigned long WaitForWindow(int width, int height, milliseconds limit,
                             const std::vector<unsigned long>& except = {}) {
   unsigned long window = 0;
@@ -284,6 +305,28 @@ TEST(RoomPicker, ComesUpOnTopWhenLoadingEndsRefusesToCloseAndTakesTheMainWindowT
   EXPECT_TRUE(again) << "choosing the same room again sends no request";
   EXPECT_TRUE(PumpUntil([&] { return !Shows(picker); }, seconds(3))) << "the picker goes away";
   EXPECT_TRUE(program.started.Running());
+  program.ExpectQuietLog();
+}
+
+// The main window and the picker lie in the middle of the screen with their frames: as much
+// room above the title bar as below the bottom border.
+TEST(RoomPicker, ItAndTheMainWindowAreCentredWithTheirFrames) {
+  Program program("centred");
+  ASSERT_NE(program.main, 0u) << "no chat window appeared";
+  unsigned long picker = WaitForWindow(kPickerWidth, kPickerHeight, seconds(12));
+  ASSERT_NE(picker, 0u) << "no room picker appeared";
+  for (unsigned long window : {program.main, picker}) {
+    Gaps gaps;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+          gaps = FrameGaps(window);
+          return gaps.top > 0 && std::abs(gaps.top - gaps.bottom) <= 1 &&
+                 std::abs(gaps.left - gaps.right) <= 1;
+        },
+        seconds(3)))
+        << "frame of " << window << ": " << gaps.left << " left, " << gaps.right << " right, "
+        << gaps.top << " above, " << gaps.bottom << " below";
+  }
   program.ExpectQuietLog();
 }
 
