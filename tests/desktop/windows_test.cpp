@@ -330,6 +330,23 @@ TEST(RoomPicker, ItAndTheMainWindowAreCentredWithTheirFrames) {
   program.ExpectQuietLog();
 }
 
+// In the picker's list the arrow keys choose, as they do in its edit field.
+TEST(RoomPicker, TheArrowKeysInItsListChoose) {
+  Program program("rooms-keys");
+  ASSERT_NE(program.main, 0u) << "no chat window appeared";
+  unsigned long picker = WaitForWindow(kPickerWidth, kPickerHeight, seconds(12));
+  ASSERT_NE(picker, 0u) << "no room picker appeared";
+  ASSERT_TRUE(PumpUntil([&] { return ActiveWindow() == picker; }, seconds(5)))
+      << "the picker has not the focus";
+  int homes = program.site.Count("GET /");
+  // From the edit field into the list; the arrow key alone chooses its first entry.
+  PressKeys("Tab Down");
+  EXPECT_TRUE(PumpUntil([&] { return program.site.Count("GET /") > homes; }, seconds(10)))
+      << "the arrow key chose no room";
+  EXPECT_TRUE(PumpUntil([&] { return !Shows(picker); }, seconds(3))) << "the picker goes away";
+  program.ExpectQuietLog();
+}
+
 TEST(AboutBox, OpensBorderlessOnTopAndClosesItselfAfterThreeSeconds) {
   Program program("about");
   ASSERT_NE(program.main, 0u) << "no chat window appeared";
