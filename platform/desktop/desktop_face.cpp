@@ -327,7 +327,8 @@ void DesktopFace::MessageBox(const std::string& caption, const std::string& text
       g_signal_connect_data(dialog, "notify::is-active", G_CALLBACK(BoxFocus::OnActiveChanged),
                             &keeper, nullptr, GConnectFlags{});
   gtk_dialog_run(GTK_DIALOG(dialog));  // a nested loop: timers tick meanwhile
-  g_signal_handler_disconnect(dialog, active);
+  // A box whose owner went meanwhile went with it, and its handlers with it.
+  if (g_signal_handler_is_connected(dialog, active)) g_signal_handler_disconnect(dialog, active);
   keeper.Cancel();
   gtk_widget_destroy(dialog);
   g_object_unref(dialog);

@@ -398,6 +398,36 @@ TEST(AboutBox, OpensBorderlessOnTopAndClosesItselfAfterThreeSeconds) {
   program.ExpectQuietLog();
 }
 
+// The about box closes itself while its dedication is open: the dedication goes with it, and
+// nothing is reported.
+TEST(AboutBox, ClosesItselfWithItsDedicationOpen) {
+  Program program("about-dedication");
+  ASSERT_NE(program.main, 0u) << "no chat window appeared";
+  Pump(milliseconds(500));  // the splash panel is drawn
+  ClickIn(program.main, 472 + 64, 536 + 8);
+  unsigned long box = WaitForWindow(kAboutWidth, kAboutHeight, seconds(3));
+  ASSERT_NE(box, 0u) << "no about box after a click on About";
+
+  std::vector<unsigned long> before = Windows("velvetden");
+  ClickIn(box, 400, 300);  // the picture
+  unsigned long dedication = 0;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        for (unsigned long window : Windows("velvetden")) {
+          if (std::find(before.begin(), before.end(), window) == before.end()) dedication = window;
+        }
+        return dedication != 0;
+      },
+      seconds(3)))
+      << "no dedication after a click on the picture";
+  EXPECT_TRUE(PumpUntil([&] { return !Shows(box) && !Shows(dedication); }, seconds(6)))
+      << "the about box or its dedication stays";
+  // The program reports as the boxes go: a moment for its words to reach the file.
+  Pump(milliseconds(300));
+  EXPECT_TRUE(program.started.Running());
+  program.ExpectQuietLog();
+}
+
 TEST(CloneWindow, CannotBeClosedFromOutsideAndUnloadsItselfFromItsMenu) {
   Program program("clone");
   ASSERT_NE(program.main, 0u) << "no chat window appeared";
