@@ -2,7 +2,6 @@
 // menus, the screen, the program's folder, the event loop and the end of the program.
 #include "desktop/desktop_face.h"
 
-#include <dirent.h>
 #include <gdk/gdkx.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -12,7 +11,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -20,6 +18,7 @@
 #include "control_slots.h"
 #include "face_state.h"
 #include "guard.h"
+#include "linux/process_tree.h"
 #include "linux/program_files.h"
 #include "linux/runtime_folder.h"
 #include "other_copies.h"
@@ -43,31 +42,6 @@ std::string ExecutableFolder() {
   g_free(folder);
   g_free(exe);
   return result;
-}
-
-std::vector<pid_t> ChildrenOf(pid_t parent) {
-  std::vector<pid_t> children;
-  std::string base = "/proc/" + std::to_string(parent) + "/task";
-  DIR* tasks = opendir(base.c_str());
-  if (tasks == nullptr) return children;
-  while (dirent* entry = readdir(tasks)) {
-    if (entry->d_name[0] == '.') continue;
-    std::ifstream list(base + "/" + entry->d_name + "/children");
-    pid_t pid = 0;
-    while (list >> pid) children.push_back(pid);
-  }
-  closedir(tasks);
-  return children;
-}
-
-// Every process below this one: the web engine's processes, their sandbox launchers and the
-// sandbox's bus proxies.
-std::vector<pid_t> Descendants() {
-  std::vector<pid_t> found = ChildrenOf(getpid());
-  for (std::size_t i = 0; i < found.size(); ++i) {
-    for (pid_t child : ChildrenOf(found[i])) found.push_back(child);
-  }
-  return found;
 }
 
 }  // namespace
@@ -327,7 +301,8 @@ void DesktopFace::MessageBox(const std::string& caption, const std::string& text
       g_signal_connect_data(dialog, "notify::is-active", G_CALLBACK(BoxFocus::OnActiveChanged),
                             &keeper, nullptr, GConnectFlags{});
   gtk_dialog_run(GTK_DIALOG(dialog));  // a nested loop: timers tick meanwhile
-  g_signal_handler_disconnect(dialog, active);
+  // A box whose owner went meanwhile went with it, and its handlers with it.
+  if (g_signal_handler_is_connected(dialog, active)) g_signal_handler_disconnect(dialog, active);
   keeper.Cancel();
   gtk_widget_destroy(dialog);
   g_object_unref(dialog);
@@ -392,15 +367,26 @@ void DesktopFace::End() {
   std::vector<DesktopWindow*> windows = state_->windows;
   for (DesktopWindow* window : windows) window->Destroy();
   state_->web.Shutdown();
-  gint64 start = g_get_monotonic_time();
-  gint64 deadline = start + 1500 * G_TIME_SPAN_MILLISECOND;
-  while (!Descendants().empty() && g_get_monotonic_time() < deadline) {
-    while (g_main_context_iteration(nullptr, FALSE)) {
+  auto waitForTree = [](gint64 span) {
+    gint64 deadline = g_get_monotonic_time() + span;
+    while (!linux_platform::Descendants(getpid()).empty() && g_get_monotonic_time() < deadline) {
+      while (g_main_context_iteration(nullptr, FALSE)) {
+      }
+      g_usleep(10 * G_TIME_SPAN_MILLISECOND);
     }
-    g_usleep(10 * G_TIME_SPAN_MILLISECOND);
+  };
+  waitForTree(1500 * G_TIME_SPAN_MILLISECOND);
+  // A stopped process keeps a termination signal pending for ever, and a sandbox launcher waits
+  // for its process: those asked to end are continued, and what is still there is killed.
+  for (pid_t child : linux_platform::Descendants(getpid())) {
+    kill(child, SIGTERM);
+    kill(child, SIGCONT);
   }
-  std::vector<pid_t> left = Descendants();
-  for (pid_t child : left) kill(child, SIGTERM);
+  waitForTree(500 * G_TIME_SPAN_MILLISECOND);
+  for (pid_t child : linux_platform::Descendants(getpid())) {
+    kill(child, SIGCONT);
+    kill(child, SIGKILL);
+  }
   std::fflush(nullptr);
   std::exit(0);
 }

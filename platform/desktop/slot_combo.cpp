@@ -235,11 +235,13 @@ class ComboSlot final : public Slot {
     });
   }
 
-  // In the list, the arrow keys move the cursor only; Enter and Space choose the entry there.
+  // In the list, the arrow keys choose as they do in the edit field; Enter and Space choose the
+  // entry at the cursor, where the other keys that move it leave it.
   static gboolean OnListKey(GtkWidget*, GdkEventKey* event, gpointer data) {
     return Guarded("a key in a list", [&]() -> gboolean {
-      if (!IsActivateKey(event->keyval)) return FALSE;
       auto* self = Self<ComboSlot>(data);
+      if (self->Step(event)) return TRUE;
+      if (!IsActivateKey(event->keyval)) return FALSE;
       self->Choose(self->CursorRow());
       return TRUE;
     });
@@ -262,19 +264,29 @@ class ComboSlot final : public Slot {
 
   // The arrow keys in the edit field walk the list.
   static gboolean OnEntryKey(GtkWidget*, GdkEventKey* event, gpointer data) {
-    return Guarded("a key in a combo box", [&]() -> gboolean {
-      auto* self = Self<ComboSlot>(data);
-      auto* combo = dynamic_cast<runtime::ComboBox*>(self->Model());
-      if (combo == nullptr) return FALSE;
-      int step = 0;
-      if (event->keyval == GDK_KEY_Down || event->keyval == GDK_KEY_KP_Down) step = 1;
-      if (event->keyval == GDK_KEY_Up || event->keyval == GDK_KEY_KP_Up) step = -1;
-      if (step == 0) return FALSE;
-      int count = static_cast<int>(combo->Items().size());
-      int row = std::clamp(self->SelectedRow() + step, 0, count - 1);
-      if (count > 0 && row != self->SelectedRow()) self->Choose(row);
-      return TRUE;
-    });
+    return Guarded("a key in a combo box",
+                   [&]() -> gboolean { return Self<ComboSlot>(data)->Step(event); });
+  }
+
+  // An arrow key chooses the entry next to the chosen one (the first when none is), and the
+  // list's cursor follows; false for any other key.
+  bool Step(const GdkEventKey* event) {
+    auto* combo = dynamic_cast<runtime::ComboBox*>(Model());
+    if (combo == nullptr) return false;
+    int step = 0;
+    if (event->keyval == GDK_KEY_Down || event->keyval == GDK_KEY_KP_Down) step = 1;
+    if (event->keyval == GDK_KEY_Up || event->keyval == GDK_KEY_KP_Up) step = -1;
+    if (step == 0) return false;
+    int count = static_cast<int>(combo->Items().size());
+    if (count == 0) return true;
+    int row = std::clamp(SelectedRow() + step, 0, count - 1);
+    if (row != SelectedRow()) {
+      GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+      gtk_tree_view_set_cursor(GTK_TREE_VIEW(list_), path, nullptr, FALSE);
+      gtk_tree_path_free(path);
+      Choose(row);
+    }
+    return true;
   }
 
   runtime::ComboStyle style_;

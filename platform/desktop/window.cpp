@@ -50,6 +50,8 @@ DesktopWindow::DesktopWindow(FaceServices& face, runtime::Form& form) : face_(fa
   gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
   if (layout.position == runtime::StartPosition::CenterScreen) {
     gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
+    windowHandlers_.push_back(g_signal_connect_data(window_, "map-event", G_CALLBACK(OnMapped),
+                                                    this, nullptr, GConnectFlags{}));
   }
   gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), !layout.showInTaskbar);
   if (!layout.icon.empty()) {
@@ -252,6 +254,29 @@ void DesktopWindow::OnRealize(GtkWidget*, gpointer self) {
     gdk_window_set_icon_name(gtk_widget_get_window(window->window_),
                              window->form_.Layout().caption.c_str());
   });
+}
+
+gboolean DesktopWindow::OnMapped(GtkWidget*, GdkEvent*, gpointer self) {
+  Guarded("centring a window", [&] { static_cast<DesktopWindow*>(self)->CentreWithFrame(); });
+  return FALSE;
+}
+
+// GTK centres the client area, and the window manager takes that point as its frame's corner:
+// once the window is framed, the frame is centred instead, the first time the window shows.
+void DesktopWindow::CentreWithFrame() {
+  if (centred_) return;
+  centred_ = true;
+  GdkWindow* surface = gtk_widget_get_window(window_);
+  GdkMonitor* monitor = gdk_display_get_monitor_at_window(gdk_window_get_display(surface), surface);
+  if (monitor == nullptr) return;
+  GdkRectangle area;
+  gdk_monitor_get_workarea(monitor, &area);
+  GdkRectangle frame;
+  gdk_window_get_frame_extents(surface, &frame);
+  int x = area.x + (area.width - frame.width) / 2;
+  int y = area.y + (area.height - frame.height) / 2;
+  // With the default gravity, a move places the frame's corner.
+  if (x != frame.x || y != frame.y) gtk_window_move(GTK_WINDOW(window_), x, y);
 }
 
 gboolean DesktopWindow::OnDelete(GtkWidget*, GdkEvent*, gpointer self) {

@@ -54,6 +54,8 @@ class DesktopWindow final : public runtime::WindowPeer {
   void ApplyWindowFunctions();
   void PaintClientArea(cairo_t* cr, int width, int height);
   static void OnRealize(GtkWidget* widget, gpointer self);
+  static gboolean OnMapped(GtkWidget* widget, GdkEvent* event, gpointer self);
+  void CentreWithFrame();
   static gboolean OnDelete(GtkWidget* widget, GdkEvent* event, gpointer self);
   static gboolean OnKey(GtkWidget* widget, GdkEventKey* event, gpointer self);
   static gboolean OnState(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
@@ -80,6 +82,7 @@ class DesktopWindow final : public runtime::WindowPeer {
   std::vector<std::unique_ptr<Slot>> slots_;  // layout order
   std::vector<gulong> windowHandlers_;
   gint64 lastRaised_ = 0;
+  bool centred_ = false;  // a centred window's frame has been centred once
   bool building_ = true;  // the controls' widgets are being made: reach is judged once at the end
 };
 

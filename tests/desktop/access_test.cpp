@@ -208,11 +208,11 @@ TEST_F(Access, TheKeyboardAloneChoosesARoomReachesAContactAndOpensThePopup) {
   ASSERT_NE(picker_, 0UL) << "no room picker";
   Object app = Application(program_->Pid(), seconds(20));
   ASSERT_TRUE(app);
-  // The picker comes up with the focus, in its edit field: Tab to the list, the cursor down to
-  // the last entry, Enter.
+  // The picker comes up with the focus, in its edit field: Tab to the list, the cursor to the
+  // last entry (the arrow keys would choose each entry they pass), Enter.
   ASSERT_TRUE(PumpUntil([] { return ActiveWindow() == picker_; }, seconds(5)))
       << "the picker has not the focus";
-  PressKeys("Tab Down Down Down Return");
+  PressKeys("Tab End Return");
   EXPECT_TRUE(site_->WaitFor("GET /westside/", seconds(10))) << "no room was chosen";
   ASSERT_TRUE(PumpUntil([] { return Picker() == 0 && ActiveWindow() == main_; }, seconds(5)))
       << "the main window has not the focus";

@@ -2,6 +2,7 @@
 // the splash panel, the navigation guard's warning for pages that lead off the site, the title
 // marquee in the window manager's title bar, and "Exit", which ends the program.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "desktop_support.h"
 #include "forms/config.h"
 #include "forms/project.h"
+#include "web_support.h"
 
 namespace {
 
@@ -23,14 +25,8 @@ using namespace desktop_test;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-// The real program, out-of-process; first, while no copy of the program runs in this process.
-TEST(BehaviourProgram, ExitFromThePopupMenuEndsTheProgramWithStatusZero) {
-  Site site;
-  std::string errors = OutputDir() + "/behaviour-exit.stderr";
-  Started program(ProgramPath(), {}, errors);
-  unsigned long main = WaitForChatWindow(std::chrono::seconds(20));
-  ASSERT_NE(main, 0u) << "no 1073x601 window of the program appeared";
-  Pump(milliseconds(1000));
+// Opens the popup menu of the main window's splash panel and chooses "Exit" with the keys.
+void ChooseExit(unsigned long main, Started& program) {
   std::istringstream info(WindowInfo(main));
   int x = -1;
   int y = -1;
@@ -45,9 +41,52 @@ TEST(BehaviourProgram, ExitFromThePopupMenuEndsTheProgramWithStatusZero) {
   ASSERT_TRUE(program.Running()) << "the menu is up";
   // VelvetDen, Gameroom, Westside Chat, Exit: the greyed items and separators are passed over.
   Command({"xdotool", "key", "--delay", "80", "Down", "Down", "Down", "Down", "Return"});
+}
+
+// The real program, out-of-process; first, while no copy of the program runs in this process.
+TEST(BehaviourProgram, ExitFromThePopupMenuEndsTheProgramWithStatusZero) {
+  Site site;
+  std::string errors = OutputDir() + "/behaviour-exit.stderr";
+  Started program(ProgramPath(), {}, errors);
+  unsigned long main = WaitForChatWindow(std::chrono::seconds(20));
+  ASSERT_NE(main, 0u) << "no 1073x601 window of the program appeared";
+  Pump(milliseconds(1000));
+  ChooseExit(main, program);
   EXPECT_EQ(program.Wait(seconds(10)), 0);
   std::string log = ReadFile(errors);
   EXPECT_EQ(log.find("-CRITICAL"), std::string::npos) << log;
+}
+
+// A web process that does not answer (stopped) when the user chooses "Exit": the program still
+// ends, and whatever of its processes did not go by themselves are ended for good.
+TEST(BehaviourProgram, ExitLeavesNoProcessBehindAlsoWithItsWebProcessStopped) {
+  Site site;
+  std::string errors = OutputDir() + "/behaviour-exit-stopped.stderr";
+  Started program(ProgramPath(), {}, errors);
+  unsigned long main = WaitForChatWindow(std::chrono::seconds(20));
+  ASSERT_NE(main, 0u) << "no 1073x601 window of the program appeared";
+  std::vector<pid_t> web;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        web = EngineProcesses(program.Pid(), kWebProcess);
+        return !web.empty();
+      },
+      seconds(10)))
+      << "no web process";
+  std::vector<pid_t> tree = Descendants(program.Pid());
+  for (pid_t pid : web) kill(pid, SIGSTOP);
+  ChooseExit(main, program);
+  EXPECT_EQ(program.Wait(seconds(10)), 0);
+  auto left = [&] {
+    std::vector<pid_t> alive;
+    for (pid_t pid : tree) {
+      if (Alive(pid)) alive.push_back(pid);
+    }
+    return alive;
+  };
+  EXPECT_TRUE(PumpUntil([&] { return left().empty(); }, seconds(5)))
+      << left().size() << " of the program's " << tree.size() << " processes outlived it";
+  for (pid_t pid : left()) kill(pid, SIGKILL);
 }
 
 // The program in this process: the real main window on the desktop face, against the site.

@@ -436,24 +436,29 @@ TEST_F(FaceTest, ASimpleCombosListChoosesOnEveryClickAndShowsTheChoice) {
        [&] { click(3); },
        {"Westside Chat", "Westside Chat"},
        3},
-      {"the arrow keys move the cursor and choose nothing",
+      {"an arrow key chooses the entry next to the chosen one",
        [&] { key("Up"); },
-       {"Westside Chat", "Westside Chat"},
-       3},
-      {"Enter chooses the entry at the cursor",
-       [&] { key("Return"); },
        {"Westside Chat", "Westside Chat", "Gameroom"},
        2},
+      {"the other keys move the cursor and choose nothing",
+       [&] { key("Home"); },
+       {"Westside Chat", "Westside Chat", "Gameroom"},
+       2},
+      {"Enter chooses the entry at the cursor",
+       [&] { key("Return"); },
+       {"Westside Chat", "Westside Chat", "Gameroom", "Velvet Den"},
+       0},
       {"Space too",
        [&] {
-         key("Up");
+         key("Down");
          key("space");
        },
-       {"Westside Chat", "Westside Chat", "Gameroom", "Dual Login"},
+       {"Westside Chat", "Westside Chat", "Gameroom", "Velvet Den", "Dual Login", "Dual Login"},
        1},
       {"Enter on the chosen entry chooses it again",
        [&] { key("Return"); },
-       {"Westside Chat", "Westside Chat", "Gameroom", "Dual Login", "Dual Login"},
+       {"Westside Chat", "Westside Chat", "Gameroom", "Velvet Den", "Dual Login", "Dual Login",
+        "Dual Login"},
        1},
   };
   for (const Step& step : steps) {
@@ -608,15 +613,15 @@ TEST_F(KeysTest, TabVisitsWhatTakesTheFocusInTabOrderAndNothingCovered) {
 
 TEST_F(KeysTest, EnterAndSpaceClickButtonsAndLinksAndChooseInTheList) {
   OpenKeys();
-  // From the link: Enter, Space; on to the button; on to the simple combo's list, where the
-  // arrow keys move the cursor and Enter chooses.
+  // From the link: Enter, Space; on to the button; on to the simple combo's list, where End
+  // moves the cursor and Enter chooses, and an arrow key chooses as it moves.
   ExpectKeys({
       {"Return", {"click link"}},
       {"space", {"click link"}},
       {"Tab Tab Return", {"click go"}},
       {"space", {"click go"}},
-      {"Tab Tab Tab Down Down Return", {"click rooms three"}},
-      {"Up space", {"click rooms two"}},
+      {"Tab Tab Tab End Return", {"click rooms three"}},
+      {"Up space", {"click rooms two", "click rooms two"}},
   });
 }
 

@@ -81,6 +81,27 @@ std::vector<unsigned long> OfSize(int width, int height,
   return found;
 }
 
+// How far a window's frame (the window manager's title bar and borders included) lies from the
+// screen's edges: left, right, top, bottom.
+struct Gaps {
+  int left = 0;
+  int right = 0;
+  int top = 0;
+  int bottom = 0;
+};
+Gaps FrameGaps(unsigned long window) {
+  std::vector<unsigned long> frame = Numbers(Xprop(window, "_NET_FRAME_EXTENTS"));
+  if (frame.size() != 4) return {-1, -1, -1, -1};
+  Place client = Where(window);
+  GdkWindow* root = gdk_get_default_root_window();
+  int width = gdk_window_get_width(root);
+  int height = gdk_window_get_height(root);
+  return {client.x - static_cast<int>(frame[0]),
+          width - (client.x + client.width + static_cast<int>(frame[1])),
+          client.y - static_cast<int>(frame[2]),
+          height - (client.y + client.height + static_cast<int>(frame[3]))};
+}
+
 unsigned long WaitForWindow(int width, int height, milliseconds limit,
                             const std::vector<unsigned long>& except = {}) {
   unsigned long window = 0;
@@ -287,6 +308,45 @@ TEST(RoomPicker, ComesUpOnTopWhenLoadingEndsRefusesToCloseAndTakesTheMainWindowT
   program.ExpectQuietLog();
 }
 
+// The main window and the picker lie in the middle of the screen with their frames: as much
+// room above the title bar as below the bottom border.
+TEST(RoomPicker, ItAndTheMainWindowAreCentredWithTheirFrames) {
+  Program program("centred");
+  ASSERT_NE(program.main, 0u) << "no chat window appeared";
+  unsigned long picker = WaitForWindow(kPickerWidth, kPickerHeight, seconds(12));
+  ASSERT_NE(picker, 0u) << "no room picker appeared";
+  for (unsigned long window : {program.main, picker}) {
+    Gaps gaps;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+          gaps = FrameGaps(window);
+          return gaps.top > 0 && std::abs(gaps.top - gaps.bottom) <= 1 &&
+                 std::abs(gaps.left - gaps.right) <= 1;
+        },
+        seconds(3)))
+        << "frame of " << window << ": " << gaps.left << " left, " << gaps.right << " right, "
+        << gaps.top << " above, " << gaps.bottom << " below";
+  }
+  program.ExpectQuietLog();
+}
+
+// In the picker's list the arrow keys choose, as they do in its edit field.
+TEST(RoomPicker, TheArrowKeysInItsListChoose) {
+  Program program("rooms-keys");
+  ASSERT_NE(program.main, 0u) << "no chat window appeared";
+  unsigned long picker = WaitForWindow(kPickerWidth, kPickerHeight, seconds(12));
+  ASSERT_NE(picker, 0u) << "no room picker appeared";
+  ASSERT_TRUE(PumpUntil([&] { return ActiveWindow() == picker; }, seconds(5)))
+      << "the picker has not the focus";
+  int homes = program.site.Count("GET /");
+  // From the edit field into the list; the arrow key alone chooses its first entry.
+  PressKeys("Tab Down");
+  EXPECT_TRUE(PumpUntil([&] { return program.site.Count("GET /") > homes; }, seconds(10)))
+      << "the arrow key chose no room";
+  EXPECT_TRUE(PumpUntil([&] { return !Shows(picker); }, seconds(3))) << "the picker goes away";
+  program.ExpectQuietLog();
+}
+
 TEST(AboutBox, OpensBorderlessOnTopAndClosesItselfAfterThreeSeconds) {
   Program program("about");
   ASSERT_NE(program.main, 0u) << "no chat window appeared";
@@ -334,6 +394,36 @@ TEST(AboutBox, OpensBorderlessOnTopAndClosesItselfAfterThreeSeconds) {
   EXPECT_GE(open, 2.5);
   EXPECT_LE(open, 4.5);
   EXPECT_TRUE(Shows(program.main));
+  EXPECT_TRUE(program.started.Running());
+  program.ExpectQuietLog();
+}
+
+// The about box closes itself while its dedication is open: the dedication goes with it, and
+// nothing is reported.
+TEST(AboutBox, ClosesItselfWithItsDedicationOpen) {
+  Program program("about-dedication");
+  ASSERT_NE(program.main, 0u) << "no chat window appeared";
+  Pump(milliseconds(500));  // the splash panel is drawn
+  ClickIn(program.main, 472 + 64, 536 + 8);
+  unsigned long box = WaitForWindow(kAboutWidth, kAboutHeight, seconds(3));
+  ASSERT_NE(box, 0u) << "no about box after a click on About";
+
+  std::vector<unsigned long> before = Windows("velvetden");
+  ClickIn(box, 400, 300);  // the picture
+  unsigned long dedication = 0;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        for (unsigned long window : Windows("velvetden")) {
+          if (std::find(before.begin(), before.end(), window) == before.end()) dedication = window;
+        }
+        return dedication != 0;
+      },
+      seconds(3)))
+      << "no dedication after a click on the picture";
+  EXPECT_TRUE(PumpUntil([&] { return !Shows(box) && !Shows(dedication); }, seconds(6)))
+      << "the about box or its dedication stays";
+  // The program reports as the boxes go: a moment for its words to reach the file.
+  Pump(milliseconds(300));
   EXPECT_TRUE(program.started.Running());
   program.ExpectQuietLog();
 }
