@@ -21,11 +21,6 @@ std::size_t IndexOf(Timer timer) {
   return static_cast<std::size_t>(timer);
 }
 
-template <class... Ts>
-struct Overloaded : Ts... {
-  using Ts::operator()...;
-};
-
 }  // namespace
 
 std::string Describe(const Actions& actions) {

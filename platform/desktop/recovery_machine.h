@@ -93,6 +93,12 @@ struct LocationChanged {};  // what Location reports may have changed
 using Action = std::variant<Load, Wait, StopWaiting, EndProcess, ShowOwnPage, LocationChanged>;
 using Actions = std::vector<Action>;
 
+// One visitor of lambdas, for std::visit over events and actions.
+template <class... Ts>
+struct Overloaded : Ts... {
+  using Ts::operator()...;
+};
+
 // Actions as short text, for reading in tests and logs: "load X; wait reload 100ms; changed".
 std::string Describe(const Actions& actions);
 

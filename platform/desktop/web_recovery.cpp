@@ -33,11 +33,6 @@ bool LeavesPageAsItIs(const GError* error) {
          g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD);
 }
 
-template <class... Ts>
-struct Overloaded : Ts... {
-  using Ts::operator()...;
-};
-
 }  // namespace
 
 ViewRecovery::ViewRecovery(WebKitWebView* view, std::string name, const MonotonicClock& clock)
