@@ -11,10 +11,11 @@
 namespace desktop {
 
 ScriptDialogs::ScriptDialogs(WebKitWebView* view, std::string name,
-                             std::function<bool()> navigationPending)
+                             std::function<bool()> navigationPending, const MonotonicClock& clock)
     : view_(WEBKIT_WEB_VIEW(g_object_ref(view))),
       name_(std::move(name)),
-      navigationPending_(std::move(navigationPending)) {
+      navigationPending_(std::move(navigationPending)),
+      loop_(clock) {
   handlers_.push_back(g_signal_connect_data(view_, "script-dialog", G_CALLBACK(OnScriptDialog),
                                             this, nullptr, GConnectFlags{}));
   handlers_.push_back(g_signal_connect_data(view_, "load-changed", G_CALLBACK(OnLoadChanged), this,
@@ -61,7 +62,7 @@ void ScriptDialogs::Close(bool accepted) {
   webkit_script_dialog_close(dialog);
   webkit_script_dialog_unref(dialog);
   gtk_widget_destroy(widget);
-  lastClosed_ = g_get_monotonic_time();
+  loop_.Closed();
 }
 
 gboolean ScriptDialogs::OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
@@ -80,11 +81,8 @@ gboolean ScriptDialogs::OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialo
 }
 
 void ScriptDialogs::Show(WebKitScriptDialog* dialog) {
-  if (stopped_ || open_ != nullptr || silenced_ || navigationPending_()) return;
-  gint64 now = g_get_monotonic_time();
-  backToBack_ = lastClosed_ != 0 && now - lastClosed_ < kLoopGap ? backToBack_ + 1 : 0;
-  if (backToBack_ >= kBackToBack) {
-    silenced_ = true;
+  if (stopped_ || open_ != nullptr || loop_.Silenced() || navigationPending_()) return;
+  if (!loop_.MayShow()) {
     std::fprintf(stderr, "velvetden: the page of %s shows dialogs in a loop; it shows no more\n",
                  name_.c_str());
     return;
@@ -127,9 +125,7 @@ void ScriptDialogs::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointe
     if (event != WEBKIT_LOAD_COMMITTED) return;
     // A new page: the old one's dialog has no one waiting for it, and the new one starts afresh.
     self->Dismiss();
-    self->silenced_ = false;
-    self->backToBack_ = 0;
-    self->lastClosed_ = 0;
+    self->loop_.Reset();
   });
 }
 

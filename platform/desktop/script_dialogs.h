@@ -8,19 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "clock.h"
+#include "web_rules.h"
+
 namespace desktop {
 
 class ScriptDialogs {
  public:
-  // A dialog that comes within this time of the last one's closing follows it back to back. A page
-  // shows at most this many dialogs back to back: the next one, and every later one of the page,
-  // is answered without being shown.
-  static constexpr gint64 kLoopGap = G_TIME_SPAN_SECOND;
-  static constexpr int kBackToBack = 3;
-
   // name: the control's name, for the lines on stderr. navigationPending: whether the client is
-  // taking the view elsewhere, when the page's dialogs are answered at once.
-  ScriptDialogs(WebKitWebView* view, std::string name, std::function<bool()> navigationPending);
+  // taking the view elsewhere, when the page's dialogs are answered at once. clock: the time of
+  // the rule against dialogs in a loop (DialogLoop).
+  ScriptDialogs(WebKitWebView* view, std::string name, std::function<bool()> navigationPending,
+                const MonotonicClock& clock = SystemClock());
   ~ScriptDialogs();
   ScriptDialogs(const ScriptDialogs&) = delete;
   ScriptDialogs& operator=(const ScriptDialogs&) = delete;
@@ -45,9 +44,7 @@ class ScriptDialogs {
   WebKitScriptDialog* open_ = nullptr;
   GtkWidget* widget_ = nullptr;
   GtkWidget* entry_ = nullptr;
-  gint64 lastClosed_ = 0;
-  int backToBack_ = 0;     // dialogs so far that followed the one before back to back
-  bool silenced_ = false;  // the page showed dialogs in a loop
+  DialogLoop loop_;
   bool stopped_ = false;
 };
 

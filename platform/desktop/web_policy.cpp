@@ -17,13 +17,6 @@ namespace {
 
 constexpr const char* kClientAddressKey = "velvetden-client-address";
 
-bool IsOneOf(const std::string& scheme, std::initializer_list<const char*> schemes) {
-  for (const char* s : schemes) {
-    if (scheme == s) return true;
-  }
-  return false;
-}
-
 std::string UriOf(WebKitNavigationAction* action) {
   const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   return uri != nullptr ? uri : "";
@@ -58,31 +51,6 @@ const char* PermissionName(WebKitPermissionRequest* request) {
 
 }  // namespace
 
-std::string SchemeOf(const std::string& uri) {
-  gchar* scheme = g_uri_parse_scheme(uri.c_str());
-  if (scheme == nullptr) return "";
-  std::string result = scheme;
-  g_free(scheme);
-  for (char& c : result) c = g_ascii_tolower(c);
-  return result;
-}
-
-AddressRoute RouteOf(const std::string& uri, bool newWindow) {
-  const std::string scheme = SchemeOf(uri);
-  if (scheme.empty()) return AddressRoute::Drop;
-  if (IsOneOf(scheme, {"http", "https"})) {
-    return newWindow ? AddressRoute::Browser : AddressRoute::Show;
-  }
-  // Addresses that only mean something inside this engine, or that would hand a local file or
-  // a page's own content to another program.
-  if (IsOneOf(scheme, {"about", "data", "blob"})) {
-    return newWindow ? AddressRoute::Drop : AddressRoute::Show;
-  }
-  if (scheme == "file") return newWindow ? AddressRoute::Drop : AddressRoute::ClientOnly;
-  if (IsOneOf(scheme, {"javascript", "vbscript"})) return AddressRoute::Drop;
-  return AddressRoute::SchemeHandler;
-}
-
 bool OutsideStarts::Open(const std::string& uri, AddressRoute route) {
   std::optional<std::vector<std::string>> command;
   const char* what = nullptr;
@@ -100,8 +68,7 @@ bool OutsideStarts::Open(const std::string& uri, AddressRoute route) {
     std::fprintf(stderr, "velvetden: the desktop has no handler for %s; dropped\n", uri.c_str());
     return false;
   }
-  gint64 now = g_get_monotonic_time();
-  if (any_ && now - last_ < kSpacing) {
+  if (!pace_.Allows()) {
     std::fprintf(stderr, "velvetden: %s was asked for within a second of the last; dropped\n",
                  uri.c_str());
     return false;
@@ -109,14 +76,14 @@ bool OutsideStarts::Open(const std::string& uri, AddressRoute route) {
   // As the launcher does for outside links: the program alone, with the address as its one
   // argument.
   if (!linux_platform::StartDetached({command->front(), uri})) return false;
-  any_ = true;
-  last_ = now;
+  pace_.Started();
   std::fprintf(stderr, "velvetden: %s went to %s\n", uri.c_str(), what);
   return true;
 }
 
-WebPolicy::WebPolicy(const std::string& siteBase)
+WebPolicy::WebPolicy(const std::string& siteBase, const MonotonicClock& clock)
     : siteOrigin_(siteBase.empty() ? "" : OriginOf(siteBase)),
+      starts_(clock),
       notifications_(std::make_unique<DesktopNotifications>()) {}
 
 WebPolicy::~WebPolicy() = default;

@@ -8,44 +8,32 @@
 #include <memory>
 #include <string>
 
+#include "clock.h"
+#include "web_rules.h"
+
 namespace desktop {
 
 class DesktopNotifications;
 
-// What becomes of an address that a page asks for.
-enum class AddressRoute {
-  Show,           // the view shows it: http, https, about, data, blob
-  ClientOnly,     // file: shown only when the client itself asked the view for that address
-  Browser,        // a new window's web address: to the desktop's default web browser
-  SchemeHandler,  // to the desktop's default handler of its scheme (mailto, tel, ...)
-  Drop,
-};
-
-// The lower-case scheme of an address, "" when it has none.
-std::string SchemeOf(const std::string& uri);
-// Where an address goes that a page asks a view to show (newWindow false) or asks to open in a
-// new window.
-AddressRoute RouteOf(const std::string& uri, bool newWindow);
-
-// Programs started on a page's behalf, each with the address as its one argument, at most one a
-// second: more would let one click of a page flood the desktop with windows.
+// Programs started on a page's behalf, each with the address as its one argument, at the pace
+// OutsideStartPace allows.
 class OutsideStarts {
  public:
-  static constexpr gint64 kSpacing = G_TIME_SPAN_SECOND;
+  explicit OutsideStarts(const MonotonicClock& clock) : pace_(clock) {}
   // Starts the program for a Browser or SchemeHandler route; one line on stderr when the address
   // is dropped instead. true when a program was started.
   bool Open(const std::string& uri, AddressRoute route);
 
  private:
-  gint64 last_ = 0;
-  bool any_ = false;
+  OutsideStartPace pace_;
 };
 
 class WebPolicy {
  public:
   // siteBase: scheme and host of the chat site, without a trailing slash; its pages may show
   // desktop notifications. Empty: no page may.
-  explicit WebPolicy(const std::string& siteBase);
+  // clock: the time of the outside starts' pace.
+  explicit WebPolicy(const std::string& siteBase, const MonotonicClock& clock = SystemClock());
   ~WebPolicy();
   WebPolicy(const WebPolicy&) = delete;
   WebPolicy& operator=(const WebPolicy&) = delete;

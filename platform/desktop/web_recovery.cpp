@@ -1,6 +1,7 @@
 // A view's recovery from its page and its web process: stuck loads, ended processes, load errors.
 #include "web_recovery.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <utility>
 
@@ -11,12 +12,6 @@
 namespace desktop {
 
 namespace {
-
-// Reloads after an end: at once the first time, later the second; the third time in a row the
-// view shows a page of the client's own instead, until the user or the client loads again.
-constexpr guint kFirstReloadMs = 100;
-constexpr guint kSecondReloadMs = 2000;
-constexpr int kReloadsInARow = 2;
 
 const char* EndReason(WebKitWebProcessTerminationReason reason) {
   switch (reason) {
@@ -40,8 +35,8 @@ bool LeavesPageAsItIs(const GError* error) {
 
 }  // namespace
 
-ViewRecovery::ViewRecovery(WebKitWebView* view, std::string name)
-    : view_(WEBKIT_WEB_VIEW(g_object_ref(view))), name_(std::move(name)) {
+ViewRecovery::ViewRecovery(WebKitWebView* view, std::string name, const MonotonicClock& clock)
+    : view_(WEBKIT_WEB_VIEW(g_object_ref(view))), name_(std::move(name)), clock_(clock) {
   auto connect = [&](const char* signal, GCallback handler) {
     handlers_.push_back(
         g_signal_connect_data(view_, signal, handler, this, nullptr, GConnectFlags{}));
@@ -69,69 +64,100 @@ void ViewRecovery::Stop() {
 }
 
 void ViewRecovery::CancelTimers() {
-  for (guint* source : {&startLimit_, &reloadDue_}) {
-    if (*source != 0) g_source_remove(*source);
-    *source = 0;
+  for (guint& source : timers_) {
+    if (source != 0) g_source_remove(source);
+    source = 0;
   }
 }
 
 std::string ViewRecovery::Location() const {
-  if (stopped_) return lastAddress_;
-  if (!recovering_.empty()) return recovering_;
+  if (stopped_) return machine_.LastAddress();
   const gchar* uri = webkit_web_view_get_uri(view_);
-  if (uri != nullptr && *uri != '\0') return uri;
-  // A load the client asked for, before the engine reports it (a web process still starting).
-  if (!pending_.empty()) return pending_;
-  // The engine forgets the address of a view whose web process ended: the view still stands
-  // for what it showed.
-  return lastAddress_;
+  return machine_.Location(uri != nullptr ? uri : "");
 }
 
 void ViewRecovery::Navigate(const std::string& uri) {
   if (stopped_) return;
   if (beforeNavigate) beforeNavigate();
-  // What the client asks for now replaces any recovery of what the view showed before.
-  CancelTimers();
-  recovering_.clear();
-  endsInARow_ = 0;
   WebPolicy::SetClientAddress(view_, uri);
-  Load(uri);
-  LocationMayHaveChanged();
+  Feed(recovery::LoadAsked{uri});
 }
 
-void ViewRecovery::Load(const std::string& uri) {
-  pending_ = uri;
-  started_ = false;
-  if (startLimit_ != 0) g_source_remove(startLimit_);
-  startLimit_ = processUp_ ? g_timeout_add(kStartLimitMs, OnStartLimit, this) : 0;
-  webkit_web_view_load_uri(view_, uri.c_str());
+void ViewRecovery::Feed(const recovery::Event& event) {
+  if (stopped_) return;
+  for (const recovery::Action& action : machine_.Handle(event, clock_.Now())) {
+    // An action may run the client's code, which may stop the view.
+    if (stopped_) return;
+    CarryOut(action);
+  }
 }
 
-void ViewRecovery::EndStuckProcess(const char* why) {
-  const std::string uri = pending_;
-  std::fprintf(stderr, "velvetden: the web process of %s %s; it is ended and %s loaded afresh\n",
-               name_.c_str(), why, uri.c_str());
-  // The end is reported as asked for by the client: OnTerminated leaves it to us.
-  webkit_web_view_terminate_web_process(view_);
-  processUp_ = false;
-  Load(uri);
+void ViewRecovery::CarryOut(const recovery::Action& action) {
+  using namespace recovery;
+  std::visit(
+      Overloaded{
+          [&](const Load& a) { webkit_web_view_load_uri(view_, a.uri.c_str()); },
+          [&](const Wait& a) {
+            guint& source = timers_[static_cast<std::size_t>(a.timer)];
+            if (source != 0) g_source_remove(source);
+            source = g_timeout_add(static_cast<guint>(a.span.count()),
+                                   a.timer == Timer::StartLimit ? OnStartLimit : OnReloadDue, this);
+          },
+          [&](const StopWaiting& a) {
+            guint& source = timers_[static_cast<std::size_t>(a.timer)];
+            if (source != 0) g_source_remove(source);
+            source = 0;
+          },
+          [&](const EndProcess& a) {
+            std::fprintf(
+                stderr, "velvetden: the web process of %s %s; it is ended and %s loaded afresh\n",
+                name_.c_str(),
+                a.why == EndProcess::Why::DidNotStart ? "did not start a load" : "does not answer",
+                a.uri.c_str());
+            // Reported back as ended by the client: the machine leaves that end alone.
+            webkit_web_view_terminate_web_process(view_);
+          },
+          [&](const ShowOwnPage& a) {
+            std::string html;
+            if (a.page == ShowOwnPage::Page::LoadError) {
+              std::fprintf(stderr, "velvetden: %s could not load %s: %s\n", name_.c_str(),
+                           a.address.c_str(), a.message.c_str());
+              html = LoadErrorPage(a.address, a.message, VisiblePart(GTK_WIDGET(view_)));
+            } else {
+              std::fprintf(stderr,
+                           "velvetden: %s is not reloaded again; it shows the client's page\n",
+                           name_.c_str());
+              html = NotShownPage(a.address, VisiblePart(GTK_WIDGET(view_)));
+            }
+            // Shown at the failing address, so that the view reports that address as before.
+            webkit_web_view_load_alternate_html(view_, html.c_str(), a.address.c_str(),
+                                                a.address.c_str());
+          },
+          [&](const LocationChanged&) {
+            if (onLocationChanged) onLocationChanged();
+          },
+      },
+      action);
 }
 
-void ViewRecovery::ShowOwnPage(const std::string& html, const std::string& address) {
-  // Shown at the failing address, so that the view reports that address as before.
-  webkit_web_view_load_alternate_html(view_, html.c_str(), address.c_str(), address.c_str());
+void ViewRecovery::OnTimerDue(recovery::Timer timer) {
+  timers_[static_cast<std::size_t>(timer)] = 0;
+  // Asked only now: whether the process answers when the limit is reached.
+  const bool answers =
+      timer != recovery::Timer::StartLimit || webkit_web_view_get_is_web_process_responsive(view_);
+  Feed(recovery::TimerDue{timer, answers});
 }
 
 gboolean ViewRecovery::OnStartLimit(gpointer data) {
   return Guarded("a view's load limit", [&]() -> gboolean {
-    auto* self = static_cast<ViewRecovery*>(data);
-    self->startLimit_ = 0;
-    if (self->pending_.empty()) return G_SOURCE_REMOVE;
-    if (!self->started_) {
-      self->EndStuckProcess("did not start a load");
-    } else if (!webkit_web_view_get_is_web_process_responsive(self->view_)) {
-      self->EndStuckProcess("does not answer");
-    }
+    static_cast<ViewRecovery*>(data)->OnTimerDue(recovery::Timer::StartLimit);
+    return G_SOURCE_REMOVE;
+  });
+}
+
+gboolean ViewRecovery::OnReloadDue(gpointer data) {
+  return Guarded("a view's reload", [&]() -> gboolean {
+    static_cast<ViewRecovery*>(data)->OnTimerDue(recovery::Timer::Reload);
     return G_SOURCE_REMOVE;
   });
 }
@@ -139,9 +165,8 @@ gboolean ViewRecovery::OnStartLimit(gpointer data) {
 void ViewRecovery::OnResponsive(GObject*, GParamSpec*, gpointer data) {
   Guarded("a view's responsiveness", [&] {
     auto* self = static_cast<ViewRecovery*>(data);
-    if (!self->pending_.empty() && !webkit_web_view_get_is_web_process_responsive(self->view_)) {
-      self->EndStuckProcess("does not answer");
-    }
+    self->Feed(recovery::AnswerChanged{
+        static_cast<bool>(webkit_web_view_get_is_web_process_responsive(self->view_))});
   });
 }
 
@@ -149,8 +174,7 @@ void ViewRecovery::OnUri(GObject*, GParamSpec*, gpointer data) {
   Guarded("a view's address", [&] {
     auto* self = static_cast<ViewRecovery*>(data);
     const gchar* uri = webkit_web_view_get_uri(self->view_);
-    if (uri != nullptr && *uri != '\0') self->lastAddress_ = uri;
-    self->LocationMayHaveChanged();
+    self->Feed(recovery::AddressReported{uri != nullptr ? uri : ""});
   });
 }
 
@@ -159,21 +183,16 @@ void ViewRecovery::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer
     auto* self = static_cast<ViewRecovery*>(data);
     switch (event) {
       case WEBKIT_LOAD_STARTED:
-        self->started_ = true;
-        self->processUp_ = true;
+        self->Feed(recovery::LoadStarted{});
         break;
       case WEBKIT_LOAD_COMMITTED:
       case WEBKIT_LOAD_FINISHED:
-        self->processUp_ = true;
-        self->pending_.clear();
-        self->recovering_.clear();
-        if (self->startLimit_ != 0) g_source_remove(self->startLimit_);
-        self->startLimit_ = 0;
+        self->Feed(recovery::LoadCommitted{});
         break;
       case WEBKIT_LOAD_REDIRECTED:
+        self->Feed(recovery::LoadRedirected{});
         break;
     }
-    self->LocationMayHaveChanged();
   });
 }
 
@@ -181,19 +200,14 @@ gboolean ViewRecovery::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, const gchar
                                     GError* error, gpointer data) {
   return Guarded("a view's failed load", [&]() -> gboolean {
     auto* self = static_cast<ViewRecovery*>(data);
-    const std::string address = uri != nullptr ? uri : "";
-    if (LeavesPageAsItIs(error)) {
-      // A load called off for the next one that the client asked for is not the end of that one.
-      if (!g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
-        self->pending_.clear();
-      }
-      return TRUE;
+    using Kind = recovery::LoadFailed::Kind;
+    Kind kind = Kind::Error;
+    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
+      kind = Kind::Cancelled;
+    } else if (LeavesPageAsItIs(error)) {
+      kind = Kind::Refused;
     }
-    std::fprintf(stderr, "velvetden: %s could not load %s: %s\n", self->name_.c_str(),
-                 address.c_str(), error->message);
-    self->ShowOwnPage(LoadErrorPage(address, error->message, VisiblePart(GTK_WIDGET(self->view_))),
-                      address);
-    self->LocationMayHaveChanged();
+    self->Feed(recovery::LoadFailed{uri != nullptr ? uri : "", kind, error->message});
     return TRUE;
   });
 }
@@ -202,41 +216,11 @@ void ViewRecovery::OnTerminated(WebKitWebView*, WebKitWebProcessTerminationReaso
                                 gpointer data) {
   Guarded("a web process end", [&] {
     auto* self = static_cast<ViewRecovery*>(data);
-    const std::string address = self->recovering_.empty() ? self->lastAddress_ : self->recovering_;
+    const std::string& address = self->machine_.Showing();
     std::fprintf(stderr, "velvetden: the web process of %s %s while showing %s\n",
                  self->name_.c_str(), EndReason(reason),
                  address.empty() ? "nothing" : address.c_str());
-    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;  // a stuck one, already replaced
-    self->processUp_ = false;
-    if (address.empty()) return;
-    gint64 now = g_get_monotonic_time();
-    self->endsInARow_ =
-        self->lastEnd_ != 0 && now - self->lastEnd_ < kQuickEnd ? self->endsInARow_ + 1 : 1;
-    self->lastEnd_ = now;
-    self->CancelTimers();
-    self->pending_.clear();
-    if (self->endsInARow_ > kReloadsInARow) {
-      std::fprintf(stderr, "velvetden: %s is not reloaded again; it shows the client's page\n",
-                   self->name_.c_str());
-      self->recovering_.clear();
-      self->ShowOwnPage(NotShownPage(address, VisiblePart(GTK_WIDGET(self->view_))), address);
-      self->LocationMayHaveChanged();
-      return;
-    }
-    self->recovering_ = address;
-    self->reloadDue_ =
-        g_timeout_add(self->endsInARow_ == 1 ? kFirstReloadMs : kSecondReloadMs, OnReloadDue, self);
-    self->LocationMayHaveChanged();
-  });
-}
-
-gboolean ViewRecovery::OnReloadDue(gpointer data) {
-  return Guarded("a view's reload", [&]() -> gboolean {
-    auto* self = static_cast<ViewRecovery*>(data);
-    self->reloadDue_ = 0;
-    if (!self->recovering_.empty()) self->Load(self->recovering_);
-    self->LocationMayHaveChanged();
-    return G_SOURCE_REMOVE;
+    self->Feed(recovery::ProcessEnded{reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API});
   });
 }
 

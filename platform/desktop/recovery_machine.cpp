@@ -1,0 +1,199 @@
+// A view's recovery as events in and actions out.
+#include "recovery_machine.h"
+
+#include <cstddef>
+
+namespace desktop::recovery {
+
+namespace {
+
+const char* TimerName(Timer timer) {
+  switch (timer) {
+    case Timer::StartLimit:
+      return "start-limit";
+    case Timer::Reload:
+      return "reload";
+  }
+  return "?";
+}
+
+std::size_t IndexOf(Timer timer) {
+  return static_cast<std::size_t>(timer);
+}
+
+}  // namespace
+
+std::string Describe(const Actions& actions) {
+  std::string text;
+  for (const Action& action : actions) {
+    if (!text.empty()) text += "; ";
+    text += std::visit(
+        Overloaded{
+            [](const Load& a) { return "load " + a.uri; },
+            [](const Wait& a) {
+              return std::string("wait ") + TimerName(a.timer) + " " +
+                     std::to_string(a.span.count()) + "ms";
+            },
+            [](const StopWaiting& a) { return std::string("stop ") + TimerName(a.timer); },
+            [](const EndProcess& a) {
+              return std::string("end process (") +
+                     (a.why == EndProcess::Why::DidNotStart ? "did not start" : "does not answer") +
+                     ") " + a.uri;
+            },
+            [](const ShowOwnPage& a) {
+              return std::string(a.page == ShowOwnPage::Page::LoadError ? "error page "
+                                                                        : "not-shown page ") +
+                     a.address;
+            },
+            [](const LocationChanged&) { return std::string("changed"); },
+        },
+        action);
+  }
+  return text;
+}
+
+struct Machine::Step {
+  Instant now;
+  Actions actions;
+};
+
+Actions Machine::Handle(const Event& event, Instant now) {
+  Step step{now, {}};
+  std::visit([&](const auto& e) { On(e, step); }, event);
+  return std::move(step.actions);
+}
+
+std::string Machine::Location(const std::string& engineUri) const {
+  if (!recovering_.empty()) return recovering_;
+  if (!engineUri.empty()) return engineUri;
+  // A load the client asked for, before the engine reports it (a web process still starting).
+  if (!pending_.empty()) return pending_;
+  // The engine forgets the address of a view whose web process ended: the view still stands for
+  // what it showed.
+  return lastAddress_;
+}
+
+void Machine::Arm(Timer timer, std::chrono::milliseconds span, Step& s) {
+  armed_[IndexOf(timer)] = true;
+  s.actions.push_back(Wait{timer, span});
+}
+
+void Machine::Disarm(Timer timer, Step& s) {
+  if (!armed_[IndexOf(timer)]) return;
+  armed_[IndexOf(timer)] = false;
+  s.actions.push_back(StopWaiting{timer});
+}
+
+void Machine::LoadPending(const std::string& uri, Step& s) {
+  pending_ = uri;
+  started_ = false;
+  if (processUp_) {
+    Arm(Timer::StartLimit, kStartLimit, s);
+  } else {
+    Disarm(Timer::StartLimit, s);
+  }
+  s.actions.push_back(Load{uri});
+}
+
+void Machine::EndStuckProcess(EndProcess::Why why, Step& s) {
+  // The end comes back as ProcessEnded{byClient}: it is no end to recover from.
+  s.actions.push_back(EndProcess{why, pending_});
+  processUp_ = false;
+  LoadPending(std::string(pending_), s);
+}
+
+void Machine::On(const LoadAsked& e, Step& s) {
+  // What the client asks for now replaces any recovery of what the view showed before.
+  Disarm(Timer::StartLimit, s);
+  Disarm(Timer::Reload, s);
+  recovering_.clear();
+  endsInARow_ = 0;
+  LoadPending(e.uri, s);
+  s.actions.push_back(LocationChanged{});
+}
+
+void Machine::On(const AddressReported& e, Step& s) {
+  if (!e.uri.empty()) lastAddress_ = e.uri;
+  s.actions.push_back(LocationChanged{});
+}
+
+void Machine::On(const LoadStarted&, Step& s) {
+  started_ = true;
+  processUp_ = true;
+  s.actions.push_back(LocationChanged{});
+}
+
+void Machine::On(const LoadRedirected&, Step& s) {
+  s.actions.push_back(LocationChanged{});
+}
+
+void Machine::On(const LoadCommitted&, Step& s) {
+  processUp_ = true;
+  pending_.clear();
+  recovering_.clear();
+  Disarm(Timer::StartLimit, s);
+  s.actions.push_back(LocationChanged{});
+}
+
+void Machine::On(const LoadFailed& e, Step& s) {
+  switch (e.kind) {
+    case LoadFailed::Kind::Cancelled:
+      // A load called off for the next one that the client asked for is not the end of that one.
+      return;
+    case LoadFailed::Kind::Refused:
+      pending_.clear();
+      return;
+    case LoadFailed::Kind::Error:
+      // Shown at the failing address, so that the view reports that address as before; its
+      // commit ends the pending load.
+      s.actions.push_back(ShowOwnPage{ShowOwnPage::Page::LoadError, e.uri, e.message});
+      s.actions.push_back(LocationChanged{});
+      return;
+  }
+}
+
+void Machine::On(const ProcessEnded& e, Step& s) {
+  if (e.byClient) return;  // a stuck one, already replaced
+  processUp_ = false;
+  const std::string address = Showing();
+  if (address.empty()) return;
+  endsInARow_ = lastEnd_ && s.now - *lastEnd_ < kQuickEnd ? endsInARow_ + 1 : 1;
+  lastEnd_ = s.now;
+  Disarm(Timer::StartLimit, s);
+  Disarm(Timer::Reload, s);
+  pending_.clear();
+  if (endsInARow_ > kReloadsInARow) {
+    recovering_.clear();
+    s.actions.push_back(ShowOwnPage{ShowOwnPage::Page::NotShown, address, ""});
+  } else {
+    recovering_ = address;
+    Arm(Timer::Reload, endsInARow_ == 1 ? kFirstReload : kSecondReload, s);
+  }
+  s.actions.push_back(LocationChanged{});
+}
+
+void Machine::On(const AnswerChanged& e, Step& s) {
+  if (!pending_.empty() && !e.answers) EndStuckProcess(EndProcess::Why::DoesNotAnswer, s);
+}
+
+void Machine::On(const TimerDue& e, Step& s) {
+  // A wait that was called off or set afresh meanwhile is over for nothing.
+  if (!armed_[IndexOf(e.timer)]) return;
+  armed_[IndexOf(e.timer)] = false;
+  switch (e.timer) {
+    case Timer::StartLimit:
+      if (pending_.empty()) return;
+      if (!started_) {
+        EndStuckProcess(EndProcess::Why::DidNotStart, s);
+      } else if (!e.processAnswers) {
+        EndStuckProcess(EndProcess::Why::DoesNotAnswer, s);
+      }
+      return;
+    case Timer::Reload:
+      if (!recovering_.empty()) LoadPending(recovering_, s);
+      s.actions.push_back(LocationChanged{});
+      return;
+  }
+}
+
+}  // namespace desktop::recovery

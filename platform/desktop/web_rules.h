@@ -1,0 +1,73 @@
+// The web views' rules that need neither a toolkit nor an engine: where an address goes, how
+// often a page may start another program, when a page's dialogs come in a loop. The glue in
+// web_policy.cpp and script_dialogs.cpp feeds them and carries out what they decide.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "clock.h"
+
+namespace desktop {
+
+// What becomes of an address that a page asks for.
+enum class AddressRoute {
+  Show,           // the view shows it: http, https, about, data, blob
+  ClientOnly,     // file: shown only when the client itself asked the view for that address
+  Browser,        // a new window's web address: to the desktop's default web browser
+  SchemeHandler,  // to the desktop's default handler of its scheme (mailto, tel, ...)
+  Drop,
+};
+
+// The lower-case scheme of an address, "" when it has none.
+std::string SchemeOf(const std::string& uri);
+// Where an address goes that a page asks a view to show (newWindow false) or asks to open in a
+// new window.
+AddressRoute RouteOf(const std::string& uri, bool newWindow);
+
+// Programs started on a page's behalf, at most one a second: more would let one click of a page
+// flood the desktop with windows.
+class OutsideStartPace {
+ public:
+  static constexpr std::chrono::seconds kSpacing{1};
+
+  explicit OutsideStartPace(const MonotonicClock& clock) : clock_(clock) {}
+  // Whether a program may be started now.
+  bool Allows() const;
+  // A program was started.
+  void Started();
+
+ private:
+  const MonotonicClock& clock_;
+  std::optional<Instant> last_;
+};
+
+// A page that shows its script dialogs back to back, one as soon as the last is closed, is
+// showing them in a loop: after a few it is shown no more, until it is left.
+class DialogLoop {
+ public:
+  // A dialog that comes within this time of the last one's closing follows it back to back. A
+  // page shows at most this many dialogs back to back: the next one, and every later one of the
+  // page, is answered without being shown.
+  static constexpr std::chrono::seconds kGap{1};
+  static constexpr int kBackToBack = 3;
+
+  explicit DialogLoop(const MonotonicClock& clock) : clock_(clock) {}
+  // The page shows dialogs in a loop: none of them is shown.
+  bool Silenced() const { return silenced_; }
+  // A dialog is about to be shown: false when it is one too many back to back, and from then on
+  // the page is silenced.
+  bool MayShow();
+  void Closed();
+  // A new page starts afresh.
+  void Reset();
+
+ private:
+  const MonotonicClock& clock_;
+  std::optional<Instant> lastClosed_;
+  int backToBack_ = 0;  // dialogs so far that followed the one before back to back
+  bool silenced_ = false;
+};
+
+}  // namespace desktop

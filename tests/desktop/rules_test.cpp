@@ -1,0 +1,259 @@
+// The web views' rules on virtual time, without a display: a view's recovery as event sequences
+// and the actions they lead to, where addresses go, the pace of outside starts, dialogs in a loop.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "clock.h"
+#include "recovery_machine.h"
+#include "web_rules.h"
+
+namespace desktop {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace recovery;
+
+struct Step {
+  std::chrono::milliseconds at;  // since the case began
+  Event event;
+};
+
+struct RecoveryCase {
+  const char* name;
+  std::vector<Step> steps;
+  // Each step's actions (Describe), the steps' joined by " | ".
+  std::string actions;
+  // Afterwards, with no address from the engine.
+  std::string location;
+  bool pending;
+};
+
+const std::string A = "https://chat.test/a";
+const std::string B = "https://chat.test/b";
+
+// A view whose web process is up and shows A.
+std::vector<Step> Showing(std::chrono::milliseconds at = 0ms) {
+  return {{at, LoadAsked{A}}, {at, LoadStarted{}}, {at, AddressReported{A}}, {at, LoadCommitted{}}};
+}
+const std::string kShowing = "load " + A + "; changed | changed | changed | changed";
+
+std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST(ViewRecoveryMachine, EventSequencesLeadToTheirActions) {
+  const std::vector<RecoveryCase> cases = {
+      {"a first load waits for the web process to start, however long",
+       {{0ms, LoadAsked{A}}, {5000ms, LoadStarted{}}},
+       "load " + A + "; changed | changed",
+       A,
+       true},
+      {"a commit ends the pending load", Showing(), kShowing, A, false},
+      {"a load in a process that is up must start within the limit",
+       Showing() + std::vector<Step>{{100ms, LoadAsked{B}}, {1100ms, TimerDue{Timer::StartLimit}}},
+       kShowing + " | wait start-limit 1000ms; load " + B + "; changed | end process (did not " +
+           "start) " + B + "; load " + B,
+       B, true},
+      {"a started load whose process does not answer at the limit",
+       Showing() + std::vector<Step>{{100ms, LoadAsked{B}},
+                                     {200ms, LoadStarted{}},
+                                     {1100ms, TimerDue{Timer::StartLimit, false}}},
+       kShowing + " | wait start-limit 1000ms; load " + B + "; changed | changed | end process " +
+           "(does not answer) " + B + "; load " + B,
+       B, true},
+      {"a started load whose process answers is given its time",
+       Showing() + std::vector<Step>{{100ms, LoadAsked{B}},
+                                     {200ms, LoadStarted{}},
+                                     {1100ms, TimerDue{Timer::StartLimit, true}}},
+       kShowing + " | wait start-limit 1000ms; load " + B + "; changed | changed | ", B, true},
+      {"a committed load calls the limit off",
+       Showing() + std::vector<Step>{{100ms, LoadAsked{B}},
+                                     {200ms, LoadCommitted{}},
+                                     {1100ms, TimerDue{Timer::StartLimit}}},
+       kShowing + " | wait start-limit 1000ms; load " + B + "; changed | stop start-limit; " +
+           "changed | ",
+       A,  // the engine has not reported B here
+       false},
+      {"a process that stops answering while a load is pending is ended at once",
+       Showing() + std::vector<Step>{{100ms, LoadAsked{B}}, {150ms, AnswerChanged{false}}},
+       kShowing + " | wait start-limit 1000ms; load " + B + "; changed | end process (does not " +
+           "answer) " + B + "; stop start-limit; load " + B,
+       B, true},
+      {"a process that stops answering with nothing pending is left alone",
+       Showing() + std::vector<Step>{{100ms, AnswerChanged{false}}}, kShowing + " | ", A, false},
+      {"an ended process is replaced and its page reloaded soon",
+       Showing() + std::vector<Step>{{1000ms, ProcessEnded{}},
+                                     {1100ms, TimerDue{Timer::Reload}},
+                                     {1300ms, LoadStarted{}},
+                                     {1400ms, LoadCommitted{}}},
+       kShowing + " | wait reload 100ms; changed | load " + A + "; changed | changed | changed", A,
+       false},
+      {"the view stands for its page while it is recovered",
+       Showing() + std::vector<Step>{{1000ms, AddressReported{""}}, {1000ms, ProcessEnded{}}},
+       kShowing + " | changed | wait reload 100ms; changed", A, false},
+      {"ends in a row reload later, then give up for the client's page",
+       Showing() + std::vector<Step>{{1000ms, ProcessEnded{}},
+                                     {1100ms, TimerDue{Timer::Reload}},
+                                     {3000ms, ProcessEnded{}},
+                                     {5000ms, TimerDue{Timer::Reload}},
+                                     {9000ms, ProcessEnded{}}},
+       kShowing + " | wait reload 100ms; changed | load " + A + "; changed | wait reload 2000ms; " +
+           "changed | load " + A + "; changed | not-shown page " + A + "; changed",
+       A, false},
+      {"ends further apart than the quick-end span each reload soon",
+       Showing() + std::vector<Step>{{1000ms, ProcessEnded{}},
+                                     {1100ms, TimerDue{Timer::Reload}},
+                                     {1200ms, LoadCommitted{}},
+                                     {11000ms, ProcessEnded{}},
+                                     {11100ms, TimerDue{Timer::Reload}},
+                                     {11200ms, LoadCommitted{}},
+                                     {21200ms, ProcessEnded{}}},
+       kShowing + " | wait reload 100ms; changed | load " + A + "; changed | changed | wait " +
+           "reload 100ms; changed | load " + A + "; changed | changed | wait reload 100ms; changed",
+       A, false},
+      {"the client's own end of a stuck process is no end to recover from",
+       Showing() + std::vector<Step>{{1000ms, ProcessEnded{true}}}, kShowing + " | ", A, false},
+      {"an end before the view showed anything is not recovered",
+       {{0ms, ProcessEnded{}}},
+       "",
+       "",
+       false},
+      {"the client's load replaces a recovery and starts the count afresh",
+       Showing() + std::vector<Step>{{1000ms, ProcessEnded{}},
+                                     {1050ms, LoadAsked{B}},
+                                     {1100ms, TimerDue{Timer::Reload}},
+                                     {1200ms, ProcessEnded{}},
+                                     {1300ms, TimerDue{Timer::Reload}}},
+       kShowing + " | wait reload 100ms; changed | stop reload; load " + B + "; changed |  | " +
+           "wait reload 100ms; changed | load " + A + "; changed",
+       A, true},
+      {"a failed load shows the client's page at its address",
+       {{0ms, LoadAsked{A}}, {10ms, LoadFailed{A, LoadFailed::Kind::Error, "refused"}}},
+       "load " + A + "; changed | error page " + A + "; changed",
+       A,
+       true},
+      {"a load called off for the next one leaves that one pending",
+       {{0ms, LoadAsked{A}}, {10ms, LoadFailed{A, LoadFailed::Kind::Cancelled, "cancelled"}}},
+       "load " + A + "; changed | ",
+       A,
+       true},
+      {"a load the policy refused ends the pending load and leaves the page",
+       {{0ms, LoadAsked{A}}, {10ms, LoadFailed{A, LoadFailed::Kind::Refused, "refused"}}},
+       "load " + A + "; changed | ",
+       "",
+       false},
+  };
+  for (const RecoveryCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    VirtualClock clock;
+    const Instant start = clock.Now();
+    Machine machine;
+    std::string actions;
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& step = c.steps[i];
+      clock.Advance(start + step.at - clock.Now());
+      if (i > 0) actions += " | ";
+      actions += Describe(machine.Handle(step.event, clock.Now()));
+    }
+    EXPECT_EQ(actions, c.actions);
+    EXPECT_EQ(machine.Location(""), c.location);
+    EXPECT_EQ(machine.NavigationPending(), c.pending);
+  }
+}
+
+TEST(AddressRoutes, EachSchemeGoesItsWay) {
+  using R = AddressRoute;
+  struct Case {
+    const char* uri;
+    R inView;
+    R newWindow;
+  };
+  const Case cases[] = {
+      {"http://chat.test/", R::Show, R::Browser},
+      {"HTTPS://chat.test/room", R::Show, R::Browser},
+      {"about:blank", R::Show, R::Drop},
+      {"data:text/html,<p>hi</p>", R::Show, R::Drop},
+      {"blob:https://chat.test/0f3c", R::Show, R::Drop},
+      {"file:///etc/passwd", R::ClientOnly, R::Drop},
+      {"FILE:///tmp/x", R::ClientOnly, R::Drop},
+      {"javascript:alert(1)", R::Drop, R::Drop},
+      {"JavaScript:alert(1)", R::Drop, R::Drop},
+      {"vbscript:msgbox(1)", R::Drop, R::Drop},
+      {"mailto:someone@chat.test", R::SchemeHandler, R::SchemeHandler},
+      {"tel:+15550100", R::SchemeHandler, R::SchemeHandler},
+      {"irc+ssl://chat.test/room", R::SchemeHandler, R::SchemeHandler},
+      // No scheme at all, or not a valid one: nowhere.
+      {"", R::Drop, R::Drop},
+      {"chat.test/room", R::Drop, R::Drop},
+      {"/room", R::Drop, R::Drop},
+      {"1http://chat.test/", R::Drop, R::Drop},
+      {" http://chat.test/", R::Drop, R::Drop},
+      {":nothing", R::Drop, R::Drop},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RouteOf(c.uri, false), c.inView) << c.uri;
+    EXPECT_EQ(RouteOf(c.uri, true), c.newWindow) << c.uri << " in a new window";
+  }
+}
+
+TEST(OutsideStartPace, OneStartASecondAndARefusalDoesNotPushTheNextBack) {
+  VirtualClock clock;
+  OutsideStartPace pace(clock);
+  const Instant start = clock.Now();
+  struct Attempt {
+    std::chrono::milliseconds at;
+    bool allowed;
+  };
+  const Attempt attempts[] = {{0ms, true},     {1ms, false},    {999ms, false}, {1000ms, true},
+                              {1500ms, false}, {1999ms, false}, {2000ms, true}, {9000ms, true}};
+  for (const Attempt& a : attempts) {
+    clock.Advance(start + a.at - clock.Now());
+    const bool allowed = pace.Allows();
+    EXPECT_EQ(allowed, a.allowed) << "at " << a.at.count() << " ms";
+    if (allowed) pace.Started();
+  }
+}
+
+TEST(DialogLoop, DialogsBackToBackAreSilencedUntilTheNextPage) {
+  struct Case {
+    const char* name;
+    std::vector<std::chrono::milliseconds> gaps;  // from each close to the next dialog
+    int firstRefused;                             // 0-based; -1: none
+  };
+  const Case cases[] = {
+      {"three back to back, the fourth is one too many", {500ms, 500ms, 500ms, 500ms}, 3},
+      {"at once", {0ms, 0ms, 0ms, 0ms, 0ms}, 3},
+      {"just under the gap", {999ms, 999ms, 999ms}, 3},
+      {"a full gap starts the count afresh", {500ms, 500ms, 1000ms, 500ms, 500ms}, -1},
+      {"a user who takes their time", {5s, 3s, 2s, 1s, 4s, 6s}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VirtualClock clock;
+    DialogLoop loop(clock);
+    ASSERT_TRUE(loop.MayShow());  // the first
+    int refused = -1;
+    for (std::size_t i = 0; i < c.gaps.size() && refused < 0; ++i) {
+      loop.Closed();
+      clock.Advance(c.gaps[i]);
+      if (!loop.MayShow()) refused = static_cast<int>(i) + 1;
+    }
+    EXPECT_EQ(refused, c.firstRefused);
+    if (refused < 0) continue;
+    // Silenced for the rest of the page, however long it waits.
+    clock.Advance(std::chrono::minutes(5));
+    EXPECT_TRUE(loop.Silenced());
+    EXPECT_FALSE(loop.MayShow());
+    // A new page starts afresh.
+    loop.Reset();
+    EXPECT_FALSE(loop.Silenced());
+    EXPECT_TRUE(loop.MayShow());
+  }
+}
+
+}  // namespace
+}  // namespace desktop
