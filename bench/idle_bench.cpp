@@ -12,7 +12,7 @@
 //     per wake-up of the main thread), the timer source's wake-ups and the main thread's context
 //     switches (/proc/self/task/PID/status); the call stacks of the first --stacks distinct
 //     allocations (default 0) go to standard error;
-//   - the runtime's tick lag is taken (runtime::Runtime::Lag());
+//   - the runtime's tick lag is taken (tick_lag.h);
 //   - every return of the main loop's poll is sorted by what woke it: its time-out (the timer
 //     source's ready time, or GLib's), the X connection, GLib's wake-up eventfd (another thread
 //     handing work to the main thread), or another descriptor (the web engine's sockets); GDK's
@@ -50,6 +50,7 @@
 #include "options.h"
 #include "proc.h"
 #include "runtime/runtime.h"
+#include "tick_lag.h"
 
 // ---------------------------------------------------------------------------------------------
 // Counting operator new on the main thread. Every form of operator new in the process comes here,
@@ -452,7 +453,9 @@ int Run(const Options& options) {
   desktop::DesktopFace face;
   gint64 faceReady = g_get_monotonic_time();
   runtime::Project project = velvetden::MakeProject();
+  bench::TickLag lag;
   runtime::Runtime runtime(face.Faces(), project.title);
+  lag.Observe(runtime);
   runtime.Start(project.startup);
   gint64 started = g_get_monotonic_time();
   std::size_t processesAtShow = bench::Tree({getpid()}).size() - 1;
@@ -492,7 +495,7 @@ int Run(const Options& options) {
   Idle(std::chrono::seconds(options.settle));
 
   // The idle span.
-  runtime::TickLag lagBefore = runtime.Lag();
+  bench::TickLag lagBefore = lag;
   std::uint64_t wakeupsBefore = face.TimerWakeups();
   long long switchesBefore = bench::MainThreadSwitches(getpid());
   allocations.stacksWanted = options.stacks;
@@ -507,14 +510,8 @@ int Run(const Options& options) {
   std::uint64_t news = allocations.calls;
   long long switches = bench::MainThreadSwitches(getpid()) - switchesBefore;
   std::uint64_t timerWakeups = face.TimerWakeups() - wakeupsBefore;
-  const runtime::TickLag& lagAfter = runtime.Lag();
-  std::uint64_t ticks = lagAfter.ticks - lagBefore.ticks;
-  int lagMedian = -1;
-  std::uint64_t seen = 0;
-  for (std::size_t ms = 0; ms < lagAfter.perMillisecond.size(); ++ms) {
-    seen += lagAfter.perMillisecond[ms] - lagBefore.perMillisecond[ms];
-    if (lagMedian < 0 && ticks > 0 && 2 * seen >= ticks) lagMedian = static_cast<int>(ms);
-  }
+  std::uint64_t ticks = lag.ticks - lagBefore.ticks;
+  int lagMedian = lag.MedianMillisSince(lagBefore);
   PrintStacks();
 
   // The guard's reaction.
@@ -582,7 +579,7 @@ int Run(const Options& options) {
   g_source_remove(answer);
   std::uint64_t wakeupsBefore2 = face.TimerWakeups();
   long long switchesBefore2 = bench::MainThreadSwitches(getpid());
-  runtime::TickLag lagBefore2 = runtime.Lag();
+  bench::TickLag lagBefore2 = lag;
   StartCountingWakeups(runtime, face);
   gint64 start2 = g_get_monotonic_time();
   Idle(std::chrono::seconds(options.secondSeconds));
@@ -591,7 +588,7 @@ int Run(const Options& options) {
   double timerWakeups2 = static_cast<double>(face.TimerWakeups() - wakeupsBefore2) / span2;
   double switches2 =
       static_cast<double>(bench::MainThreadSwitches(getpid()) - switchesBefore2) / span2;
-  double ticks2 = static_cast<double>(runtime.Lag().ticks - lagBefore2.ticks) / span2;
+  double ticks2 = static_cast<double>(lag.ticks - lagBefore2.ticks) / span2;
 
   auto per = [](std::uint64_t count, double of) {
     return of > 0 ? static_cast<double>(count) / of : 0;

@@ -185,7 +185,7 @@ std::int32_t Form::hWnd() {
 void Form::PopupMenu(MenuItem& menu) {
   Load();
   runtime_.Acted();
-  runtime_.FlushPeers();
+  runtime_.BeforeWaiting();
   MenuItem* chosen = runtime_.faces().windows.PopupMenu(*this, menu);
   if (chosen != nullptr && chosen->Enabled() && chosen->Visible() && !chosen->IsSeparator()) {
     chosen->RaiseClick();

@@ -20,15 +20,6 @@ std::string RuntimeError::Message() const {
   return "Run-time error '" + std::to_string(number_) + "':\n\n" + what();
 }
 
-int TickLag::MedianMillis() const {
-  std::uint64_t seen = 0;
-  for (std::size_t ms = 0; ms < perMillisecond.size(); ++ms) {
-    seen += perMillisecond[ms];
-    if (2 * seen >= ticks) return static_cast<int>(ms);
-  }
-  return 0;
-}
-
 const std::string& AppObject::Title() const {
   runtime_.Touched(this, Property::Caption);
   return title_;
@@ -107,8 +98,17 @@ Form* Runtime::FormByHandle(std::int32_t hWnd) const {
 
 void Runtime::MsgBox(const std::string& prompt) {
   Acted();
-  FlushPeers();
+  BeforeWaiting();
   faces_.windows.MessageBox(app_.Title(), prompt);
+}
+
+void Runtime::BeforeWaiting() {
+  FlushPeers();
+  // A tick's handler that waits for the user holds its wake-up open: the face must be told of
+  // the next one now, even if it is the one it was last told, or no other timer ticks until the
+  // user answers.
+  wakeAt_ = NextWake();
+  faces_.clock.WakeAt(wakeAt_);
 }
 
 double Runtime::Shell(const std::string& commandLine, int windowStyle) {
@@ -313,15 +313,15 @@ bool Runtime::RunNextDue(TimePoint now) {
   if (ended_ || failing_) return false;
   Timer* timer = scheduler_->PopDue(now);
   if (timer == nullptr) return false;
-  auto lateBy = std::chrono::duration_cast<std::chrono::microseconds>(now - timer->due_).count();
-  ++lag_.ticks;
-  lag_.totalMicros += lateBy;
-  lag_.maxMicros = std::max<std::int64_t>(lag_.maxMicros, lateBy);
-  ++lag_.perMillisecond[static_cast<std::size_t>(std::clamp<std::int64_t>(lateBy / 1000, 0, 100))];
+  if (tickObserver_) {
+    tickObserver_(std::chrono::duration_cast<std::chrono::microseconds>(now - timer->due_));
+  }
   // The tick's bookkeeping happens inside the dispatch: a handler that unloads its own window
   // leaves the timer alive only until the outermost handler returns.
   Dispatch(
       [this, timer] {
+        // A tick that runs while another tick's message box is open leaves that tick as it was.
+        Timer* const outer = tick_;
         tick_ = timer;
         timer->touched_.clear();
         timer->changed_ = false;
@@ -331,11 +331,11 @@ bool Runtime::RunNextDue(TimePoint now) {
           timer->OnTimer();
         } catch (...) {
           timer->running_ = false;
-          tick_ = nullptr;
+          tick_ = outer;
           throw;
         }
         timer->running_ = false;
-        tick_ = nullptr;
+        tick_ = outer;
         const bool quiet = !timer->changed_ && !timer->unobservable_;
         TimerChanged(*timer);
         if (quiet && timer->armed_) {

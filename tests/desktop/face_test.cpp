@@ -750,6 +750,61 @@ TEST_F(FaceTest, AMessageBoxWaitsForOkWhileTimersTick) {
   EXPECT_EQ(OpenMessageBox(), nullptr);
 }
 
+// A box that a timer's handler opens holds that handler, not the clock: the other timers go on,
+// and the handler is not entered again until its box is answered.
+TEST_F(FaceTest, AMessageBoxOpenedByATickLetsOtherTimersTick) {
+  struct Watch {
+    int ticks = 0;
+    int warnings = 0;
+    int start = -1;  // the ticks when the box was first seen
+    gint64 opened = 0;
+    int ticksWhileOpen = -1;
+    int warningsWhileOpen = -1;
+  } watch;
+  runtime::FormLayout layout = BaseLayout("tickbox", 200, 100);
+  auto tick = Row(ControlKind::Timer, "tick", {});
+  tick.interval = 20;
+  auto warn = Row(ControlKind::Timer, "warn", {});
+  warn.interval = 20;  // due together with "tick": one wake-up runs both
+  layout.controls = {tick, warn, Row(ControlKind::Label, "count", Px(0, 0, 50, 20))};
+  // The box's own loop runs inside the tick, which may come while the window is still being
+  // shown: it is watched and answered from a timeout, set first, once the other timer has ticked
+  // a few times, or after two seconds if it does not.
+  guint answer = g_timeout_add(
+      20,
+      [](gpointer data) -> gboolean {
+        auto* w = static_cast<Watch*>(data);
+        GtkWidget* box = OpenMessageBox();
+        if (box == nullptr) return G_SOURCE_CONTINUE;
+        if (w->start < 0) {
+          w->start = w->ticks;
+          w->opened = g_get_monotonic_time();
+        }
+        if (w->ticks < w->start + 5 && g_get_monotonic_time() - w->opened < 2 * G_USEC_PER_SEC) {
+          return G_SOURCE_CONTINUE;
+        }
+        w->ticksWhileOpen = w->ticks - w->start;
+        w->warningsWhileOpen = w->warnings;
+        gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+        return G_SOURCE_CONTINUE;
+      },
+      &watch);
+  Open(layout, [&](TestForm& f) {
+    // Each tick shows itself: a tick that changed nothing would make its timer quiet.
+    f.Get<runtime::Timer>("tick").OnTimer = [&] {
+      f.Get<runtime::Label>("count").Caption(std::to_string(++watch.ticks));
+    };
+    f.Get<runtime::Timer>("warn").OnTimer = [&] {
+      if (++watch.warnings == 1) runtime.MsgBox("Not allowed.");
+    };
+  });
+  EXPECT_TRUE(PumpUntil([&] { return watch.warnings >= 2; }, std::chrono::seconds(10)))
+      << "the handler ticks again once its box is answered";
+  g_source_remove(answer);
+  EXPECT_GE(watch.ticksWhileOpen, 5) << "the other timer stopped while the box was open";
+  EXPECT_EQ(watch.warningsWhileOpen, 1) << "the handler waits for its own box";
+}
+
 runtime::FormLayout MenuLayout() {
   runtime::FormLayout layout = BaseLayout("menus", 300, 200);
   auto area = Row(ControlKind::Frame, "area", Px(0, 0, 300, 200));

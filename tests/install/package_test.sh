@@ -46,9 +46,12 @@ if [ "${1:-}" = --inside ]; then
       fi
     done
     # The window icon came from the installed program's files (share/velvetden).
-    if ! xprop -id "$picker" _NET_WM_ICON | grep -q "Icon (64 x 64)"; then
+    # Read whole: a reader that stops at the first match would end xprop with SIGPIPE, and
+    # pipefail would count that as no icon.
+    icon=$(xprop -id "$picker" _NET_WM_ICON)
+    if [[ "$icon" != *"Icon (64 x 64)"* ]]; then
       echo "the room picker has no 64x64 window icon:" >&2
-      xprop -id "$picker" _NET_WM_ICON | head -n3 >&2
+      printf '%s\n' "$icon" | sed -n 1,3p >&2
       status=1
     fi
   fi

@@ -2,7 +2,7 @@
 // dispatcher that runs every handler, message boxes and the end of the program.
 #pragma once
 
-#include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -62,16 +62,6 @@ class ScreenObject {
   Runtime& runtime_;
 };
 
-// How late timer ticks ran after their due time, for benchmarks.
-struct TickLag {
-  std::uint64_t ticks = 0;
-  std::int64_t totalMicros = 0;
-  std::int64_t maxMicros = 0;
-  std::array<std::uint64_t, 101> perMillisecond{};  // the last bucket holds 100 ms and more
-  // The lag that half the ticks stayed within, in whole milliseconds.
-  int MedianMillis() const;
-};
-
 // What the entry point hands to the start routine.
 struct Project {
   std::string title;                       // the application title
@@ -112,7 +102,6 @@ class Runtime {
   // The modal message box with one OK button; its caption is App.Title as it stands now.
   void MsgBox(const std::string& prompt);
   [[noreturn]] void End();
-  bool Ended() const { return ended_; }
   // Starts a program by command line; returns its task number. Raises "File not found" (53)
   // when nothing could be started.
   double Shell(const std::string& commandLine, int windowStyle);
@@ -150,7 +139,10 @@ class Runtime {
   void Acted();
   void ReadUnobservable();
 
-  const TickLag& Lag() const { return lag_; }
+  // Told of every tick as it starts, with how late it runs after its due time: for those who
+  // measure the program (the benchmarks); nobody else needs it.
+  using TickObserver = std::function<void(std::chrono::microseconds lateBy)>;
+  void ObserveTicks(TickObserver observer) { tickObserver_ = std::move(observer); }
 
  private:
   friend class AppObject;
@@ -167,6 +159,9 @@ class Runtime {
   void PeerChanged(Control& control, Property what);
   void PeerChanged(Form& form);
   void FlushPeers();
+  // Before a message box or a popup menu waits for the user: the widgets are brought up to date
+  // and the face is told when to wake, so that other timers tick while it waits.
+  void BeforeWaiting();
   void ForgetPeers(const Form& form);
   void Rewake();
 
@@ -196,7 +191,7 @@ class Runtime {
   bool ended_ = false;
   bool failing_ = false;  // the fatal error box is open: nothing else runs
   int shellTasks_ = 0;
-  TickLag lag_;
+  TickObserver tickObserver_;
   std::int32_t nextHandle_ = 0x10;
   Timer* tick_ = nullptr;  // the timer whose handler runs now, outside any other handler
   int wakes_ = 0;          // RunDueTicks is running (nested under a message box: more than one)
