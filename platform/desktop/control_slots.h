@@ -13,6 +13,7 @@
 #include "canvas.h"
 #include "metrics.h"
 #include "runtime/controls.h"
+#include "signal_connection.h"
 #include "style.h"
 
 namespace desktop {
@@ -34,8 +35,8 @@ inline bool IsActivateKey(guint keyval) {
 class DesktopWindow;
 class WebEngine;
 
-// The model's handlers may unload the window that raised them: a copy of the window's life token
-// says afterwards whether it (and so the slot) still exists.
+// The model's handlers may unload the window that raised them: a copy of the slot's life token
+// says afterwards whether the slot (and so its window) still exists.
 using LifeToken = std::shared_ptr<bool>;
 
 class Slot {
@@ -57,7 +58,7 @@ class Slot {
   // The control's own widget: the frame's canvas, the label, the entry, the web view, ...
   GtkWidget* Inner() const { return inner_; }
   // Labels and pictures lie on their container's surface; everything else lies above it.
-  bool OnSurface() const;
+  virtual bool OnSurface() const { return false; }
   // A frame's canvas, which holds the controls inside the frame; nullptr for other kinds.
   virtual GtkWidget* ChildCanvas() const { return nullptr; }
 
@@ -66,26 +67,27 @@ class Slot {
   void ApplyAll();
   // Tells assistive technology what the control is and what it is for: its caption or the
   // layout's name for it, and a link's role. Runs once the model's handlers are set.
-  virtual void Describe();
+  void Describe();
   // Paints what lies under a surface child: back colour and border.
   virtual void PaintUnder(cairo_t*, int /*width*/, int /*height*/) {}
   // The model let go of the control.
   void Detach() { control_ = nullptr; }
-  // Drops every signal connection: the widgets are about to go.
+  // Drops every signal connection: the widgets are about to go, and with them the slot's life.
   void Disconnect();
-  bool WidgetsGone() const { return gone_; }
+  bool WidgetsGone() const { return !*life_; }
 
   // --- user events, raised through the runtime. Each returns false when a handler took the
   // window or this control away; the caller must then stop touching anything of the window.
   bool RaisePointer(const GdkEvent* event);
   bool RaiseClick();
-  bool Clickable() const;
+  // Whether a press and release of the left button on the control is a click for the model.
+  virtual bool Clickable() const { return false; }
   bool Crosshair() const { return row_.pointer == runtime::MousePointer::Cross; }
 
   // --- the keyboard focus
   // The widgets that hold the keyboard focus when the control has it, in the order Tab visits
   // them; none for kinds that never take it.
-  virtual std::vector<GtkWidget*> FocusTargets() const;
+  virtual std::vector<GtkWidget*> FocusTargets() const { return {}; }
   // Whether the control takes the focus now, as the runtime's rule says; its widgets follow.
   void SetFocusable(bool focusable);
   bool Focusable() const { return focusable_; }
@@ -120,6 +122,9 @@ class Slot {
   // caption.
   std::string AccessibleName() const;
   static void Name(GtkWidget* widget, const std::string& name);
+  // Describe's part for the control's own widget, which is there, as is the model: by default the
+  // layout's name for it.
+  virtual void DescribeInner() { Name(inner_, row_.accessibleName); }
 
   bool updating_ = false;  // the face is changing a widget: its signals are not the user's
 
@@ -133,8 +138,11 @@ class Slot {
   GtkWidget* inner_ = nullptr;
   std::unique_ptr<CanvasHost> boxHost_;
   WidgetStyle style_;
-  std::vector<std::pair<gpointer, gulong>> connections_;
-  bool gone_ = false;
+  std::vector<SignalConnection> connections_;
+  // Whether the slot and its widgets are still there: false once Disconnect ran, which comes
+  // before the widgets and the slot go. A handler of the model may take the whole window away, so
+  // the raisers keep a copy to read afterwards.
+  LifeToken life_ = std::make_shared<bool>(true);
   bool focusable_ = false;
 };
 

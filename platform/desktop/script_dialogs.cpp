@@ -16,10 +16,8 @@ ScriptDialogs::ScriptDialogs(WebKitWebView* view, std::string name,
       name_(std::move(name)),
       navigationPending_(std::move(navigationPending)),
       loop_(clock) {
-  handlers_.push_back(g_signal_connect_data(view_, "script-dialog", G_CALLBACK(OnScriptDialog),
-                                            this, nullptr, GConnectFlags{}));
-  handlers_.push_back(g_signal_connect_data(view_, "load-changed", G_CALLBACK(OnLoadChanged), this,
-                                            nullptr, GConnectFlags{}));
+  handlers_.emplace_back(view_, "script-dialog", G_CALLBACK(OnScriptDialog), this);
+  handlers_.emplace_back(view_, "load-changed", G_CALLBACK(OnLoadChanged), this);
 }
 
 ScriptDialogs::~ScriptDialogs() {
@@ -30,9 +28,6 @@ void ScriptDialogs::Stop() {
   if (stopped_) return;
   Dismiss();
   stopped_ = true;
-  for (gulong id : handlers_) {
-    if (g_signal_handler_is_connected(view_, id)) g_signal_handler_disconnect(view_, id);
-  }
   handlers_.clear();
   g_object_unref(view_);
 }
@@ -61,6 +56,7 @@ void ScriptDialogs::Close(bool accepted) {
   }
   webkit_script_dialog_close(dialog);
   webkit_script_dialog_unref(dialog);
+  response_.Disconnect();
   gtk_widget_destroy(widget);
   loop_.Closed();
 }
@@ -108,7 +104,7 @@ void ScriptDialogs::Show(WebKitScriptDialog* dialog) {
         GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(widget))), entry_);
     gtk_widget_show(entry_);
   }
-  g_signal_connect_data(widget, "response", G_CALLBACK(OnResponse), this, nullptr, GConnectFlags{});
+  response_ = SignalConnection(widget, "response", G_CALLBACK(OnResponse), this);
   open_ = webkit_script_dialog_ref(dialog);
   widget_ = widget;
   gtk_widget_show(widget);

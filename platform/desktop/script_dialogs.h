@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "clock.h"
+#include "signal_connection.h"
 #include "web_rules.h"
 
 namespace desktop {
@@ -40,7 +41,8 @@ class ScriptDialogs {
   WebKitWebView* view_;
   std::string name_;
   std::function<bool()> navigationPending_;
-  std::vector<gulong> handlers_;
+  std::vector<SignalConnection> handlers_;  // the view's
+  SignalConnection response_;               // the open dialog's answer
   WebKitScriptDialog* open_ = nullptr;
   GtkWidget* widget_ = nullptr;
   GtkWidget* entry_ = nullptr;

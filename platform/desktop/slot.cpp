@@ -81,15 +81,6 @@ Slot::~Slot() {
   Disconnect();
 }
 
-bool Slot::OnSurface() const {
-  return row_.kind == runtime::ControlKind::Label || row_.kind == runtime::ControlKind::Image;
-}
-
-bool Slot::Clickable() const {
-  return row_.kind == runtime::ControlKind::Label || row_.kind == runtime::ControlKind::Image ||
-         row_.kind == runtime::ControlKind::CommandButton;
-}
-
 std::string Slot::FontCss() const {
   return control_ != nullptr ? CssFont(control_->TextFont()) : "";
 }
@@ -106,62 +97,29 @@ void Slot::Name(GtkWidget* widget, const std::string& name) {
 }
 
 void Slot::Describe() {
-  if (gone_ || control_ == nullptr) return;
+  if (WidgetsGone() || control_ == nullptr) return;
   // The box around a widget only gives it its place: assistive technology passes over it.
   if (outer_ != inner_) atk_object_set_role(gtk_widget_get_accessible(outer_), ATK_ROLE_FILLER);
-  switch (row_.kind) {
-    case runtime::ControlKind::CommandButton:
-      break;  // the button's own label names it
-    case runtime::ControlKind::Label:
-    case runtime::ControlKind::Image:
-      // A label's own text names it, unless the layout gives a name; one that answers a click is
-      // a link.
-      Name(inner_, row_.accessibleName);
-      if (control_->Click) atk_object_set_role(gtk_widget_get_accessible(inner_), ATK_ROLE_LINK);
-      break;
-    case runtime::ControlKind::Frame:
-      atk_object_set_role(gtk_widget_get_accessible(inner_), ATK_ROLE_PANEL);
-      Name(inner_, AccessibleName());
-      break;
-    default:
-      Name(inner_, row_.accessibleName);
-      break;
-  }
+  DescribeInner();
 }
 
 void Slot::Changed(runtime::Property what) {
-  if (gone_ || control_ == nullptr) return;
+  if (WidgetsGone() || control_ == nullptr) return;
   Update(what, *control_);
-  if (what == runtime::Property::Caption && row_.kind == runtime::ControlKind::Frame) {
-    Name(inner_, AccessibleName());
-  }
   // What is shown and enabled decides what lies within the user's reach.
   if (what == runtime::Property::Visible || what == runtime::Property::Enabled) {
     window_.ReachChanged();
   }
 }
 
-std::vector<GtkWidget*> Slot::FocusTargets() const {
-  switch (row_.kind) {
-    case runtime::ControlKind::CommandButton:
-    case runtime::ControlKind::TextBox:
-    case runtime::ControlKind::WebBrowser:
-    case runtime::ControlKind::Label:  // a link, when the control answers a click
-    case runtime::ControlKind::Image:
-      return {inner_};
-    default:
-      return {};
-  }
-}
-
 void Slot::SetFocusable(bool focusable) {
   focusable_ = focusable;
-  if (gone_) return;
+  if (WidgetsGone()) return;
   for (GtkWidget* widget : FocusTargets()) gtk_widget_set_can_focus(widget, focusable);
 }
 
 bool Slot::Holds(GtkWidget* focus) const {
-  if (focus == nullptr || gone_) return false;
+  if (focus == nullptr || WidgetsGone()) return false;
   for (GtkWidget* widget : FocusTargets()) {
     if (focus == widget || gtk_widget_is_ancestor(focus, widget)) return true;
   }
@@ -197,19 +155,15 @@ void Slot::Update(runtime::Property what, runtime::Control& control) {
 }
 
 void Slot::Connect(gpointer instance, const char* signal, GCallback handler, GConnectFlags flags) {
-  gulong id = g_signal_connect_data(instance, signal, handler, this, nullptr, flags);
-  connections_.emplace_back(instance, id);
+  connections_.emplace_back(instance, signal, handler, this, flags);
 }
 
 void Slot::Disconnect() {
-  if (gone_) return;  // the widgets may be freed by now
+  if (WidgetsGone()) return;  // the widgets may be freed by now
   WidgetsGoing();
-  for (auto& [instance, id] : connections_) {
-    if (g_signal_handler_is_connected(instance, id)) g_signal_handler_disconnect(instance, id);
-  }
   connections_.clear();
   if (outer_ != nullptr && IsCanvas(outer_)) CanvasSetHost(outer_, nullptr);
-  gone_ = true;
+  *life_ = false;
 }
 
 void Slot::Boxed(GtkWidget* inner) {
@@ -271,7 +225,7 @@ void Slot::ActAsLink() {
 
 bool Slot::RaisePointer(const GdkEvent* event) {
   runtime::Control* control = control_;
-  if (control == nullptr || gone_) return false;
+  if (control == nullptr || WidgetsGone()) return false;
   runtime::MouseArgs args;
   double xRoot = 0;
   double yRoot = 0;
@@ -298,21 +252,21 @@ bool Slot::RaisePointer(const GdkEvent* event) {
   ScreenToWidget(outer_, xRoot, yRoot, x, y);
   args.X = Twips(x);
   args.Y = Twips(y);
-  LifeToken life = window_.Life();
+  LifeToken life = life_;
   if (event->type == GDK_BUTTON_RELEASE) {
     control->RaiseMouseUp(args);
   } else {
     control->RaiseMouseMove(args);
   }
-  if (!*life) return false;  // this slot is gone with its window
+  if (!*life) return false;  // this slot is gone, with its window
   return control_ != nullptr;
 }
 
 bool Slot::RaiseClick() {
   runtime::Control* control = control_;
-  if (control == nullptr || gone_) return false;
+  if (control == nullptr || WidgetsGone()) return false;
   if (!control->Click) return true;
-  LifeToken life = window_.Life();
+  LifeToken life = life_;
   control->RaiseClick();
   if (!*life) return false;
   return control_ != nullptr;

@@ -1,6 +1,7 @@
 // Command buttons: a caption with its access key, and the user's clicks to the model.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "guard.h"
 #include "slot_kinds.h"
@@ -22,6 +23,8 @@ class ButtonSlot final : public Slot {
     ForwardPointer(button);
     Connect(button, "clicked", G_CALLBACK(OnClicked));
   }
+  bool Clickable() const override { return true; }
+  std::vector<GtkWidget*> FocusTargets() const override { return {Inner()}; }
 
  protected:
   void Update(runtime::Property what, runtime::Control& control) override {
@@ -43,6 +46,7 @@ class ButtonSlot final : public Slot {
         break;
     }
   }
+  void DescribeInner() override {}  // the button's own label names it
 
  private:
   static void OnClicked(GtkButton*, gpointer data) {

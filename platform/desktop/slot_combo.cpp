@@ -53,8 +53,8 @@ class ComboSlot final : public Slot {
   }
 
   // The edit field of a simple combo has the combo's name, its list says that it is the list.
-  void Describe() override {
-    Slot::Describe();
+  void DescribeInner() override {
+    Slot::DescribeInner();
     if (list_ == nullptr) return;
     Name(entry_, Row().accessibleName);
     Name(list_, Row().accessibleName + " list");

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "face_services.h"
 #include "slot_kinds.h"
@@ -24,9 +25,27 @@ void StrokeBorder(cairo_t* cr, int width, int height, runtime::Color color) {
 
 // ---------------------------------------------------------------------------------------------
 
-class LabelSlot final : public Slot {
+// Labels and pictures: on their container's surface, and a link when the control answers a click.
+class SurfaceSlot : public Slot {
  public:
-  LabelSlot(DesktopWindow& window, runtime::Control& control) : Slot(window, control) {
+  using Slot::Slot;
+  bool OnSurface() const override { return true; }
+  bool Clickable() const override { return true; }
+  // A link, when the control answers a click.
+  std::vector<GtkWidget*> FocusTargets() const override { return {Inner()}; }
+
+ protected:
+  // A label's own text names it, unless the layout gives a name; one that answers a click is a
+  // link.
+  void DescribeInner() override {
+    Name(Inner(), Row().accessibleName);
+    if (Model()->Click) atk_object_set_role(gtk_widget_get_accessible(Inner()), ATK_ROLE_LINK);
+  }
+};
+
+class LabelSlot final : public SurfaceSlot {
+ public:
+  LabelSlot(DesktopWindow& window, runtime::Control& control) : SurfaceSlot(window, control) {
     GtkWidget* label = gtk_label_new(nullptr);
     gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
     gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD);
@@ -86,9 +105,9 @@ class LabelSlot final : public Slot {
 
 // A picture file beside the executable, at its natural size from the top left corner (cut off at
 // the control's edges), or scaled to the control.
-class ImageSlot final : public Slot {
+class ImageSlot final : public SurfaceSlot {
  public:
-  ImageSlot(DesktopWindow& window, runtime::Control& control) : Slot(window, control) {
+  ImageSlot(DesktopWindow& window, runtime::Control& control) : SurfaceSlot(window, control) {
     GdkPixbuf* picture = nullptr;
     if (!Row().picture.empty() && Rect().width > 0 && Rect().height > 0) {
       // A picture exactly the control's size, so that the image widget shows it as it stands.

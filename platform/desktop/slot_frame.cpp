@@ -21,6 +21,12 @@ class FrameSlot final : public Slot {
   GtkWidget* ChildCanvas() const override { return Inner(); }
 
  protected:
+  // A frame is a panel, named by its caption unless the layout names it.
+  void DescribeInner() override {
+    atk_object_set_role(gtk_widget_get_accessible(Inner()), ATK_ROLE_PANEL);
+    Name(Inner(), AccessibleName());
+  }
+
   void Update(runtime::Property what, runtime::Control& control) override {
     Slot::Update(what, control);
     caption_ = control.Caption();
@@ -28,6 +34,7 @@ class FrameSlot final : public Slot {
     back_ = control.BackColor().value_or(kSystemFace);
     font_ = control.TextFont();
     gtk_widget_queue_draw(Inner());
+    if (what == runtime::Property::Caption) Name(Inner(), AccessibleName());
   }
 
  private:

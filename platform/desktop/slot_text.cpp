@@ -1,6 +1,7 @@
 // Text boxes: the model's text in an entry, and the user's typing back to the model.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "guard.h"
 #include "slot_kinds.h"
@@ -17,6 +18,7 @@ class TextBoxSlot final : public Slot {
     ForwardPointer(entry);
     Connect(entry, "changed", G_CALLBACK(OnChanged));
   }
+  std::vector<GtkWidget*> FocusTargets() const override { return {Inner()}; }
 
  protected:
   void Update(runtime::Property what, runtime::Control& control) override {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "canvas.h"
 #include "face_services.h"
@@ -42,6 +43,7 @@ class WebSlot final : public Slot {
 
   // At once, from what the view last reported: the guard asks every few milliseconds.
   const std::string& LocationURL() const { return location_; }
+  std::vector<GtkWidget*> FocusTargets() const override { return {Inner()}; }
 
  protected:
   void WidgetsGoing() override {

@@ -123,14 +123,17 @@ void WebPolicy::AttachContext(WebKitWebContext* context) {
 }
 
 void WebPolicy::AttachView(WebKitWebView* view) {
-  g_signal_connect_data(view, "decide-policy", G_CALLBACK(OnDecidePolicy), this, nullptr,
-                        GConnectFlags{});
-  g_signal_connect_data(view, "create", G_CALLBACK(OnCreate), this, nullptr, GConnectFlags{});
-  g_signal_connect_data(view, "permission-request", G_CALLBACK(OnPermission), this, nullptr,
-                        GConnectFlags{});
-  g_signal_connect_data(view, "print", G_CALLBACK(OnPrint), this, nullptr, GConnectFlags{});
-  g_signal_connect_data(view, "show-notification", G_CALLBACK(OnNotification), this, nullptr,
-                        GConnectFlags{});
+  std::vector<SignalConnection>& handlers = viewHandlers_[view];
+  handlers.emplace_back(view, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
+  handlers.emplace_back(view, "create", G_CALLBACK(OnCreate), this);
+  handlers.emplace_back(view, "permission-request", G_CALLBACK(OnPermission), this);
+  handlers.emplace_back(view, "print", G_CALLBACK(OnPrint), this);
+  handlers.emplace_back(view, "show-notification", G_CALLBACK(OnNotification), this);
+  handlers.emplace_back(view, "destroy", G_CALLBACK(OnViewDestroyed), this);
+}
+
+void WebPolicy::OnViewDestroyed(GtkWidget* view, gpointer self) {
+  static_cast<WebPolicy*>(self)->viewHandlers_.erase(WEBKIT_WEB_VIEW(view));
 }
 
 gboolean WebPolicy::OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,

@@ -5,10 +5,13 @@
 
 #include <webkit2/webkit2.h>
 
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "clock.h"
+#include "signal_connection.h"
 #include "web_rules.h"
 
 namespace desktop {
@@ -61,6 +64,8 @@ class WebPolicy {
                                  gpointer self);
   static void OnDownload(WebKitWebContext* context, WebKitDownload* download, gpointer self);
   static void OnInitializeNotifications(WebKitWebContext* context, gpointer self);
+  // A view goes: its connections go with it.
+  static void OnViewDestroyed(GtkWidget* view, gpointer self);
 
   void DecideNavigation(WebKitWebView* view, WebKitNavigationPolicyDecision* decision);
   void DecideNewWindow(WebKitNavigationAction* action);
@@ -69,6 +74,9 @@ class WebPolicy {
   std::string siteOrigin_;
   OutsideStarts starts_;
   std::unique_ptr<DesktopNotifications> notifications_;
+  // Each attached view's connections, dropped when the view goes or, for views still there, when
+  // the policy goes.
+  std::map<WebKitWebView*, std::vector<SignalConnection>> viewHandlers_;
 };
 
 }  // namespace desktop

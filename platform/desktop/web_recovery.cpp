@@ -38,8 +38,7 @@ bool LeavesPageAsItIs(const GError* error) {
 ViewRecovery::ViewRecovery(WebKitWebView* view, std::string name, const MonotonicClock& clock)
     : view_(WEBKIT_WEB_VIEW(g_object_ref(view))), name_(std::move(name)), clock_(clock) {
   auto connect = [&](const char* signal, GCallback handler) {
-    handlers_.push_back(
-        g_signal_connect_data(view_, signal, handler, this, nullptr, GConnectFlags{}));
+    handlers_.emplace_back(view_, signal, handler, this);
   };
   connect("notify::uri", G_CALLBACK(OnUri));
   connect("load-changed", G_CALLBACK(OnLoadChanged));
@@ -56,9 +55,6 @@ void ViewRecovery::Stop() {
   if (stopped_) return;
   stopped_ = true;
   CancelTimers();
-  for (gulong id : handlers_) {
-    if (g_signal_handler_is_connected(view_, id)) g_signal_handler_disconnect(view_, id);
-  }
   handlers_.clear();
   g_object_unref(view_);
 }

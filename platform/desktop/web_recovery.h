@@ -14,6 +14,7 @@
 
 #include "clock.h"
 #include "recovery_machine.h"
+#include "signal_connection.h"
 
 namespace desktop {
 
@@ -59,7 +60,7 @@ class ViewRecovery {
   WebKitWebView* view_;
   std::string name_;
   const MonotonicClock& clock_;
-  std::vector<gulong> handlers_;
+  std::vector<SignalConnection> handlers_;
   recovery::Machine machine_;
   std::array<guint, recovery::kTimers> timers_{};  // GLib sources, one per recovery::Timer
   bool stopped_ = false;

@@ -50,8 +50,7 @@ DesktopWindow::DesktopWindow(FaceServices& face, runtime::Form& form) : face_(fa
   gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
   if (layout.position == runtime::StartPosition::CenterScreen) {
     gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
-    windowHandlers_.push_back(g_signal_connect_data(window_, "map-event", G_CALLBACK(OnMapped),
-                                                    this, nullptr, GConnectFlags{}));
+    windowHandlers_.emplace_back(window_, "map-event", G_CALLBACK(OnMapped), this);
   }
   gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), !layout.showInTaskbar);
   if (!layout.icon.empty()) {
@@ -81,15 +80,11 @@ DesktopWindow::DesktopWindow(FaceServices& face, runtime::Form& form) : face_(fa
   gtk_widget_show(client_);
   BuildControls();
 
-  windowHandlers_.push_back(g_signal_connect_data(window_, "realize", G_CALLBACK(OnRealize), this,
-                                                  nullptr, G_CONNECT_AFTER));
-  windowHandlers_.push_back(g_signal_connect_data(window_, "delete-event", G_CALLBACK(OnDelete),
-                                                  this, nullptr, GConnectFlags{}));
+  windowHandlers_.emplace_back(window_, "realize", G_CALLBACK(OnRealize), this, G_CONNECT_AFTER);
+  windowHandlers_.emplace_back(window_, "delete-event", G_CALLBACK(OnDelete), this);
   // Before the window's own handling: the focused widget never sees the context-menu key.
-  windowHandlers_.push_back(g_signal_connect_data(window_, "key-press-event", G_CALLBACK(OnKey),
-                                                  this, nullptr, GConnectFlags{}));
-  windowHandlers_.push_back(g_signal_connect_data(
-      window_, "window-state-event", G_CALLBACK(OnState), this, nullptr, GConnectFlags{}));
+  windowHandlers_.emplace_back(window_, "key-press-event", G_CALLBACK(OnKey), this);
+  windowHandlers_.emplace_back(window_, "window-state-event", G_CALLBACK(OnState), this);
   gtk_window_set_deletable(GTK_WINDOW(window_), form.SysMenu().HasClose());
   face_.Add(this);
 }
@@ -189,13 +184,9 @@ Slot* DesktopWindow::SlotOfWidget(const GtkWidget* outer) const {
 
 void DesktopWindow::Destroy() {
   if (client_ == nullptr) return;
-  *life_ = false;
   face_.Remove(this);
   for (const auto& slot : slots_) slot->Disconnect();
   CanvasSetHost(client_, nullptr);
-  for (gulong id : windowHandlers_) {
-    if (g_signal_handler_is_connected(window_, id)) g_signal_handler_disconnect(window_, id);
-  }
   windowHandlers_.clear();
   client_ = nullptr;
   gtk_widget_destroy(window_);

@@ -10,6 +10,7 @@
 
 #include "control_slots.h"
 #include "runtime/form.h"
+#include "signal_connection.h"
 
 namespace desktop {
 
@@ -36,7 +37,6 @@ class DesktopWindow final : public runtime::WindowPeer {
   FaceServices& Face() const { return face_; }
   Slot* SlotOf(const runtime::Control& control) const;
   Slot* SlotOfWidget(const GtkWidget* outer) const;
-  LifeToken Life() const { return life_; }
   // When the window was last shown or presented, to pick a message box's owner.
   gint64 LastRaised() const { return lastRaised_; }
   // Destroys the widgets at once: the program is ending.
@@ -74,13 +74,12 @@ class DesktopWindow final : public runtime::WindowPeer {
 
   FaceServices& face_;
   runtime::Form& form_;
-  LifeToken life_ = std::make_shared<bool>(true);
   GtkWidget* window_ = nullptr;
   GtkWidget* client_ = nullptr;
   std::unique_ptr<SurfaceHost> clientHost_;
   WidgetStyle frameStyle_;
   std::vector<std::unique_ptr<Slot>> slots_;  // layout order
-  std::vector<gulong> windowHandlers_;
+  std::vector<SignalConnection> windowHandlers_;
   gint64 lastRaised_ = 0;
   bool centred_ = false;  // a centred window's frame has been centred once
   bool building_ = true;  // the controls' widgets are being made: reach is judged once at the end
