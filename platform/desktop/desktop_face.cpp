@@ -217,8 +217,9 @@ DesktopFace::DesktopFace(Options options) {
     throw std::runtime_error("cannot open the X display; is DISPLAY set?");
   }
   // App.Path: beside the executable in the build tree, <prefix>/share/velvetden once installed.
-  state_ = std::make_unique<State>(
-      linux_platform::ProgramFilesFolder(ExecutableFolder(), "velvetden"), options.siteBase);
+  state_ =
+      std::make_unique<State>(linux_platform::ProgramFilesFolder(ExecutableFolder(), "velvetden"),
+                              options.siteBase, static_cast<runtime::DesktopServices&>(*this));
   state_->startupTime = startupTime;
   // Another copy asks this one to bring its main window forward: the main window is the first
   // one created, and it lives as long as the program.
