@@ -30,17 +30,10 @@ namespace desktop {
 namespace {
 
 std::string ExecutableFolder() {
-  gchar* exe = g_file_read_link("/proc/self/exe", nullptr);
-  if (exe == nullptr) {
-    gchar* here = g_get_current_dir();
-    std::string folder = here;
-    g_free(here);
-    return folder;
-  }
-  gchar* folder = g_path_get_dirname(exe);
+  const std::string exe = linux_platform::ProgramPath();
+  gchar* folder = exe.empty() ? g_get_current_dir() : g_path_get_dirname(exe.c_str());
   std::string result = folder;
   g_free(folder);
-  g_free(exe);
   return result;
 }
 
@@ -207,11 +200,12 @@ DesktopFace::DesktopFace(Options options) {
   linux_platform::SettleRuntimeFolder();
   // The window class that the window manager and X tools know the program by.
   if (g_get_prgname() == nullptr) {
-    gchar* exe = g_file_read_link("/proc/self/exe", nullptr);
-    gchar* name = exe != nullptr ? g_path_get_basename(exe) : nullptr;
-    if (name != nullptr) g_set_prgname(name);
-    g_free(name);
-    g_free(exe);
+    const std::string exe = linux_platform::ProgramPath();
+    if (!exe.empty()) {
+      gchar* name = g_path_get_basename(exe.c_str());
+      g_set_prgname(name);
+      g_free(name);
+    }
   }
   // GTK takes the desktop's startup notification id out of the environment as it starts.
   const char* startupId = std::getenv("DESKTOP_STARTUP_ID");
@@ -223,8 +217,9 @@ DesktopFace::DesktopFace(Options options) {
     throw std::runtime_error("cannot open the X display; is DISPLAY set?");
   }
   // App.Path: beside the executable in the build tree, <prefix>/share/velvetden once installed.
-  state_ = std::make_unique<State>(
-      linux_platform::ProgramFilesFolder(ExecutableFolder(), "velvetden"), options.siteBase);
+  state_ =
+      std::make_unique<State>(linux_platform::ProgramFilesFolder(ExecutableFolder(), "velvetden"),
+                              options.siteBase, static_cast<runtime::DesktopServices&>(*this));
   state_->startupTime = startupTime;
   // Another copy asks this one to bring its main window forward: the main window is the first
   // one created, and it lives as long as the program.

@@ -19,8 +19,9 @@ namespace desktop {
 class DesktopWindow;
 
 struct FaceServices {
-  FaceServices(std::string path, const std::string& siteBase)
-      : appPath(std::move(path)), web(appPath, siteBase) {}
+  // desktop: the face's own services, through which the web engine reaches the desktop.
+  FaceServices(std::string path, const std::string& siteBase, runtime::DesktopServices& desktop)
+      : appPath(std::move(path)), web(appPath, siteBase, desktop) {}
 
   runtime::Runtime* runtime = nullptr;
   std::string appPath;

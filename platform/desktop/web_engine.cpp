@@ -5,13 +5,16 @@
 #include <utility>
 
 #include "guard.h"
+#include "linux/xdg_folders.h"
 
 namespace desktop {
 
 namespace {
 
-std::string UnderUserFolder(const char* base) {
-  gchar* path = g_build_filename(base, "velvetden", nullptr);
+// The home, data and cache folders come from the Linux layer, read afresh; GLib's own answer only
+// where the user has no home at all.
+std::string UnderUserFolder(std::string base, const char* glibBase) {
+  gchar* path = g_build_filename(base.empty() ? glibBase : base.c_str(), "velvetden", nullptr);
   std::string result = path;
   g_free(path);
   return result;
@@ -29,19 +32,20 @@ bool SandboxCanAdd(const std::string& path) {
 
 }  // namespace
 
-WebEngine::WebEngine(std::string appPath, const std::string& siteBase)
-    : appPath_(std::move(appPath)), policy_(siteBase) {}
+WebEngine::WebEngine(std::string appPath, const std::string& siteBase,
+                     runtime::DesktopServices& desktop)
+    : appPath_(std::move(appPath)), policy_(siteBase, desktop) {}
 
 WebEngine::~WebEngine() {
   Shutdown();
 }
 
 std::string WebEngine::DataFolder() {
-  return UnderUserFolder(g_get_user_data_dir());
+  return UnderUserFolder(linux_platform::DataHome(), g_get_user_data_dir());
 }
 
 std::string WebEngine::CacheFolder() {
-  return UnderUserFolder(g_get_user_cache_dir());
+  return UnderUserFolder(linux_platform::CacheHome(), g_get_user_cache_dir());
 }
 
 WebKitWebContext* WebEngine::Context() {

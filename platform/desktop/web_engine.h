@@ -19,7 +19,8 @@ class WebEngine {
  public:
   // appPath: the program's folder, which holds the local pages the views may load. siteBase: the
   // chat site (scheme and host), whose pages may show desktop notifications.
-  WebEngine(std::string appPath, const std::string& siteBase);
+  // desktop: where the pages' outside links go.
+  WebEngine(std::string appPath, const std::string& siteBase, runtime::DesktopServices& desktop);
   ~WebEngine();
   WebEngine(const WebEngine&) = delete;
   WebEngine& operator=(const WebEngine&) = delete;

@@ -7,8 +7,6 @@
 #include <vector>
 
 #include "guard.h"
-#include "linux/browser_command.h"
-#include "linux/spawn.h"
 #include "notifications.h"
 
 namespace desktop {
@@ -52,20 +50,8 @@ const char* PermissionName(WebKitPermissionRequest* request) {
 }  // namespace
 
 bool OutsideStarts::Open(const std::string& uri, AddressRoute route) {
-  std::optional<std::vector<std::string>> command;
-  const char* what = nullptr;
-  if (route == AddressRoute::Browser) {
-    command = linux_platform::DefaultBrowser();
-    what = "the web browser";
-  } else if (route == AddressRoute::SchemeHandler) {
-    command = linux_platform::DefaultSchemeHandler(SchemeOf(uri));
-    what = "the desktop's handler";
-  } else {
+  if (route != AddressRoute::Browser && route != AddressRoute::SchemeHandler) {
     std::fprintf(stderr, "velvetden: a page asked for %s; dropped\n", uri.c_str());
-    return false;
-  }
-  if (!command) {
-    std::fprintf(stderr, "velvetden: the desktop has no handler for %s; dropped\n", uri.c_str());
     return false;
   }
   if (!pace_.Allows()) {
@@ -73,17 +59,24 @@ bool OutsideStarts::Open(const std::string& uri, AddressRoute route) {
                  uri.c_str());
     return false;
   }
-  // As the launcher does for outside links: the program alone, with the address as its one
-  // argument.
-  if (!linux_platform::StartDetached({command->front(), uri})) return false;
+  const bool browser = route == AddressRoute::Browser;
+  const runtime::OpenResult result =
+      browser ? desktop_.OpenInBrowser(uri) : desktop_.OpenWithSchemeHandler(uri);
+  if (result == runtime::OpenResult::NoHandler) {
+    std::fprintf(stderr, "velvetden: the desktop has no handler for %s; dropped\n", uri.c_str());
+    return false;
+  }
+  if (result != runtime::OpenResult::Opened) return false;
   pace_.Started();
+  const char* what = browser ? "the web browser" : "the desktop's handler";
   std::fprintf(stderr, "velvetden: %s went to %s\n", uri.c_str(), what);
   return true;
 }
 
-WebPolicy::WebPolicy(const std::string& siteBase, const MonotonicClock& clock)
+WebPolicy::WebPolicy(const std::string& siteBase, runtime::DesktopServices& desktop,
+                     const MonotonicClock& clock)
     : siteOrigin_(siteBase.empty() ? "" : OriginOf(siteBase)),
-      starts_(clock),
+      starts_(desktop, clock),
       notifications_(std::make_unique<DesktopNotifications>()) {}
 
 WebPolicy::~WebPolicy() = default;

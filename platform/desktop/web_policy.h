@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "clock.h"
+#include "runtime/faces.h"
 #include "signal_connection.h"
 #include "web_rules.h"
 
@@ -22,12 +23,14 @@ class DesktopNotifications;
 // OutsideStartPace allows.
 class OutsideStarts {
  public:
-  explicit OutsideStarts(const MonotonicClock& clock) : pace_(clock) {}
+  OutsideStarts(runtime::DesktopServices& desktop, const MonotonicClock& clock)
+      : desktop_(desktop), pace_(clock) {}
   // Starts the program for a Browser or SchemeHandler route; one line on stderr when the address
   // is dropped instead. true when a program was started.
   bool Open(const std::string& uri, AddressRoute route);
 
  private:
+  runtime::DesktopServices& desktop_;
   OutsideStartPace pace_;
 };
 
@@ -36,7 +39,9 @@ class WebPolicy {
   // siteBase: scheme and host of the chat site, without a trailing slash; its pages may show
   // desktop notifications. Empty: no page may.
   // clock: the time of the outside starts' pace.
-  explicit WebPolicy(const std::string& siteBase, const MonotonicClock& clock = SystemClock());
+  // desktop: where outside links go.
+  WebPolicy(const std::string& siteBase, runtime::DesktopServices& desktop,
+            const MonotonicClock& clock = SystemClock());
   ~WebPolicy();
   WebPolicy(const WebPolicy&) = delete;
   WebPolicy& operator=(const WebPolicy&) = delete;

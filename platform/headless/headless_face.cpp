@@ -253,6 +253,25 @@ bool HeadlessFace::StartProgram(const std::string& path, const std::string& argu
   return true;
 }
 
+runtime::OpenResult HeadlessFace::OpenWith(const std::string& program, const std::string& uri) {
+  if (!StartProgram(program, uri)) return runtime::OpenResult::NotStarted;
+  opened.push_back(program + "|" + uri);
+  return runtime::OpenResult::Opened;
+}
+
+runtime::OpenResult HeadlessFace::OpenInBrowser(const std::string& uri) {
+  if (!defaultBrowser || defaultBrowser->empty()) return runtime::OpenResult::NoHandler;
+  return OpenWith(defaultBrowser->front(), uri);
+}
+
+runtime::OpenResult HeadlessFace::OpenWithSchemeHandler(const std::string& uri) {
+  const auto handler = schemeHandlers.find(uri.substr(0, uri.find(':')));
+  if (uri.find(':') == std::string::npos || handler == schemeHandlers.end()) {
+    return runtime::OpenResult::NoHandler;
+  }
+  return OpenWith(handler->second, uri);
+}
+
 bool HeadlessFace::OpenInternetSettings() {
   Log("settings");
   if (!internetSettingsWork) return false;

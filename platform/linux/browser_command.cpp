@@ -2,7 +2,6 @@
 #include "linux/browser_command.h"
 
 #include <glib.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +13,9 @@
 #include <set>
 #include <tuple>
 
+#include "checks.h"
 #include "linux/spawn.h"
+#include "linux/xdg_folders.h"
 
 namespace linux_platform {
 
@@ -42,26 +43,6 @@ std::string Env(const char* name) {
 
 bool IsAbsolute(const std::string& path) {
   return !path.empty() && path.front() == '/';
-}
-
-std::vector<std::string> SplitList(std::string_view text, char separator) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find(separator, start);
-    if (end == std::string_view::npos) end = text.size();
-    if (end > start) parts.emplace_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
-
-std::vector<std::string> AbsoluteDirs(const std::string& value, std::vector<std::string> fallback) {
-  std::vector<std::string> dirs;
-  for (std::string& dir : SplitList(value, ':')) {
-    if (IsAbsolute(dir)) dirs.push_back(std::move(dir));
-  }
-  return dirs.empty() ? fallback : dirs;
 }
 
 std::string BaseName(const std::string& path) {
@@ -342,19 +323,11 @@ std::vector<std::string> MimeappsLists(const XdgLocations& where) {
 }  // namespace
 
 XdgLocations XdgLocations::FromEnvironment() {
-  std::string home = Env("HOME");
-  if (!IsAbsolute(home)) {
-    if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr) {
-      home = entry->pw_dir;
-    }
-  }
   XdgLocations where;
-  where.configHome = Env("XDG_CONFIG_HOME");
-  if (!IsAbsolute(where.configHome)) where.configHome = IsAbsolute(home) ? home + "/.config" : "";
-  where.dataHome = Env("XDG_DATA_HOME");
-  if (!IsAbsolute(where.dataHome)) where.dataHome = IsAbsolute(home) ? home + "/.local/share" : "";
-  where.configDirs = AbsoluteDirs(Env("XDG_CONFIG_DIRS"), {"/etc/xdg"});
-  where.dataDirs = AbsoluteDirs(Env("XDG_DATA_DIRS"), {"/usr/local/share", "/usr/share"});
+  where.configHome = ConfigHome();
+  where.dataHome = DataHome();
+  where.configDirs = ConfigDirs();
+  where.dataDirs = DataDirs();
   for (std::string& name : SplitList(Env("XDG_CURRENT_DESKTOP"), ':')) {
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

@@ -1,4 +1,4 @@
-// The Linux layer's one folder check.
+// The Linux layer's one folder check and list splitter.
 #include "checks.h"
 
 #include <sys/stat.h>
@@ -9,6 +9,18 @@
 #include <cstring>
 
 namespace linux_platform {
+
+std::vector<std::string> SplitList(std::string_view text, char separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find(separator, start);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > start) parts.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
 
 std::string OctalMode(unsigned mode) {
   char text[8];

@@ -1,5 +1,6 @@
 // The Linux layer's own checks, written once: which characters are plain in file names and
-// fields, decimal numbers, and whether a folder may hold what only this user should reach.
+// fields, decimal numbers, separated lists, and whether a folder may hold what only this user
+// should reach.
 #pragma once
 
 #include <charconv>
@@ -7,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace linux_platform {
 
@@ -37,6 +39,9 @@ std::optional<Number> ParseDecimal(std::string_view text) {
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
 }
+
+// The parts of a list such as $PATH (':') or a desktop file's list (';'), empty parts left out.
+std::vector<std::string> SplitList(std::string_view text, char separator);
 
 // What a folder must be to hold this user's private files, or to hold such a folder.
 struct FolderRule {

@@ -1,10 +1,17 @@
-// The program's own files: <prefix>/share/<name> for an installed copy, else the executable's
-// folder.
+// The program's own file, and its own files: <prefix>/share/<name> for an installed copy, else the
+// executable's folder.
 #include "linux/program_files.h"
 
 #include <glib.h>
 
 namespace linux_platform {
+
+std::string ProgramPath() {
+  gchar* exe = g_file_read_link("/proc/self/exe", nullptr);
+  std::string path = exe != nullptr ? exe : "";
+  g_free(exe);
+  return path;
+}
 
 std::string ProgramFilesFolder(const std::string& executableFolder, const std::string& name) {
   std::string folder = executableFolder;

@@ -3,7 +3,6 @@
 #include "linux/runtime_folder.h"
 
 #include <glib.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <cstring>
 
 #include "checks.h"
+#include "linux/xdg_folders.h"
 
 namespace linux_platform {
 
@@ -56,19 +56,6 @@ std::optional<std::string> RuntimeFolderProblem(const std::string& path) {
   }
   if (access(path.c_str(), R_OK | W_OK | X_OK) != 0) return path + ": " + std::strerror(errno);
   return std::nullopt;
-}
-
-std::string CacheHome() {
-  const char* cache = std::getenv("XDG_CACHE_HOME");
-  if (cache != nullptr && g_path_is_absolute(cache)) return cache;
-  std::string home;
-  if (const char* value = std::getenv("HOME"); value != nullptr && g_path_is_absolute(value)) {
-    home = value;
-  } else if (const passwd* entry = getpwuid(geteuid());
-             entry != nullptr && entry->pw_dir != nullptr && g_path_is_absolute(entry->pw_dir)) {
-    home = entry->pw_dir;
-  }
-  return home.empty() ? "" : home + "/.cache";
 }
 
 FallbackFolder MakeFallbackRuntimeFolder(const std::string& cacheHome) {

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "checks.h"
+
 extern char** environ;
 
 namespace linux_platform {
@@ -78,18 +80,10 @@ std::optional<std::string> FindProgram(const std::string& name, std::string_view
     if (IsExecutableFile(name)) return name;
     return std::nullopt;
   }
-  std::size_t start = 0;
-  while (start <= pathValue.size()) {
-    std::size_t end = pathValue.find(':', start);
-    if (end == std::string_view::npos) end = pathValue.size();
-    std::string_view dir = pathValue.substr(start, end - start);
-    if (!dir.empty()) {
-      std::string candidate(dir);
-      if (candidate.back() != '/') candidate += '/';
-      candidate += name;
-      if (IsExecutableFile(candidate)) return candidate;
-    }
-    start = end + 1;
+  for (std::string candidate : SplitList(pathValue, ':')) {
+    if (candidate.back() != '/') candidate += '/';
+    candidate += name;
+    if (IsExecutableFile(candidate)) return candidate;
   }
   return std::nullopt;
 }
@@ -187,16 +181,10 @@ std::vector<std::vector<std::string>> InternetSettingsCandidates(std::string_vie
       {{"budgie"}, {"budgie-control-center", "network"}},
       {{"mate"}, {"mate-network-properties"}},
   };
-  std::vector<std::string> desktops;
-  std::size_t start = 0;
-  while (start <= currentDesktop.size()) {
-    std::size_t end = currentDesktop.find(':', start);
-    if (end == std::string_view::npos) end = currentDesktop.size();
-    std::string name(currentDesktop.substr(start, end - start));
+  std::vector<std::string> desktops = SplitList(currentDesktop, ':');
+  for (std::string& name : desktops) {
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (!name.empty()) desktops.push_back(name);
-    start = end + 1;
   }
   auto ours = [&](const Candidate& candidate) {
     return std::any_of(candidate.desktops.begin(), candidate.desktops.end(),

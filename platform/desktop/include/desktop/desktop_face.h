@@ -59,6 +59,8 @@ class DesktopFace final : public runtime::Clock,
   std::string AppPath() override;
   std::optional<std::vector<std::string>> DefaultWebBrowser() override;
   bool StartProgram(const std::string& path, const std::string& argument) override;
+  runtime::OpenResult OpenInBrowser(const std::string& uri) override;
+  runtime::OpenResult OpenWithSchemeHandler(const std::string& uri) override;
   bool OpenInternetSettings() override;
   // --- runtime::EventLoop
   void Attach(runtime::Runtime& runtime) override;

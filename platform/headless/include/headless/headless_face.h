@@ -67,6 +67,10 @@ class HeadlessFace : public runtime::Clock,
   // cannot be started.
   std::vector<std::string> started;
   std::vector<std::string> missingPrograms;
+  // The desktop's program for each scheme other than the web's, as "mailto" -> program.
+  std::map<std::string, std::string> schemeHandlers;
+  // Addresses opened outside the program, as "program|address"; they also count as started.
+  std::vector<std::string> opened;
   // How often the Internet settings were opened; `internetSettingsWork` false: there are none.
   int internetSettingsOpened = 0;
   bool internetSettingsWork = true;
@@ -139,6 +143,8 @@ class HeadlessFace : public runtime::Clock,
   std::string AppPath() override { return appPath_; }
   std::optional<std::vector<std::string>> DefaultWebBrowser() override { return defaultBrowser; }
   bool StartProgram(const std::string& path, const std::string& argument) override;
+  runtime::OpenResult OpenInBrowser(const std::string& uri) override;
+  runtime::OpenResult OpenWithSchemeHandler(const std::string& uri) override;
   bool OpenInternetSettings() override;
   // --- runtime::EventLoop: the test is the loop.
   void Attach(runtime::Runtime& runtime) override { runtime_ = &runtime; }
@@ -146,6 +152,9 @@ class HeadlessFace : public runtime::Clock,
   [[noreturn]] void End() override;
 
  private:
+  // Starts `program` with the address as StartProgram does, and records it as opened.
+  runtime::OpenResult OpenWith(const std::string& program, const std::string& uri);
+
   runtime::Runtime* runtime_ = nullptr;
   runtime::TimePoint start_;
   runtime::TimePoint now_;

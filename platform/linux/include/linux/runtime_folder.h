@@ -13,9 +13,6 @@ namespace linux_platform {
 // its owner (and this process) may read, write and enter. nullopt when it can.
 std::optional<std::string> RuntimeFolderProblem(const std::string& path);
 
-// $XDG_CACHE_HOME when absolute, else ~/.cache; "" when there is no home either.
-std::string CacheHome();
-
 // The runtime folder to use in place of one that cannot serve: <cache home>/velvetden-runtime,
 // created with mode 0700 when missing. Only this user may create it: the cache home must be a
 // folder of this user's (or root's) that nobody else may write to, and the folder itself must

@@ -89,8 +89,15 @@ class RunningCopies {
   virtual bool Foreground(std::int32_t hWnd) = 0;
 };
 
+// What became of an address handed to the desktop.
+enum class OpenResult {
+  Opened,      // a program was started with the address
+  NoHandler,   // the desktop names no program for it
+  NotStarted,  // the program it names could not be started
+};
+
 // What the desktop offers the program: its own folder, the default web browser, starting
-// programs and the Internet settings.
+// programs, opening addresses outside the program and the Internet settings.
 class DesktopServices {
  public:
   virtual ~DesktopServices() = default;
@@ -102,6 +109,12 @@ class DesktopServices {
   // Starts a program with one argument, never through a shell, detached; false when it cannot
   // be started.
   virtual bool StartProgram(const std::string& path, const std::string& argument) = 0;
+  // Opens an address in the desktop's default web browser, looked up afresh: the browser alone
+  // with the address as its one argument, detached, never through a shell.
+  virtual OpenResult OpenInBrowser(const std::string& uri) = 0;
+  // Opens an address (mailto:, ...) with the program the desktop names for its scheme, in the
+  // same way.
+  virtual OpenResult OpenWithSchemeHandler(const std::string& uri) = 0;
   // Opens the desktop's Internet (proxy) settings; false when there is nothing to open.
   virtual bool OpenInternetSettings() = 0;
 };
