@@ -5,8 +5,10 @@
 #include <string_view>
 
 #include "desktop/desktop_face.h"
+#include "desktop/journal_reports.h"
 #include "forms/config.h"
 #include "forms/project.h"
+#include "report/report.h"
 #include "runtime/runtime.h"
 
 namespace {
@@ -47,11 +49,14 @@ int main(int argc, char** argv) {
     std::printf("velvetden %s\nchat site %s\n", VELVETDEN_VERSION, velvetden::SiteBase().c_str());
     return 0;
   }
+  // From here on the program reports to the journal too; the command line's answers above are
+  // the command's output, not reports.
+  desktop::SendReportsToJournal();
   try {
     desktop::DesktopFace face({.siteBase = velvetden::SiteBase()});
     runtime::ThunRTMain(face.Faces(), velvetden::MakeProject());
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "velvetden: %s\n", error.what());
+    report::Error(error.what());
     return 1;
   }
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "guard.h"
+#include "report/report.h"
 
 namespace desktop {
 
@@ -39,7 +40,7 @@ bool DesktopNotifications::Connect() {
   GError* error = nullptr;
   bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (bus_ == nullptr) {
-    std::fprintf(stderr, "velvetden: no session bus for notifications: %s\n", error->message);
+    report::Warn(std::string("no session bus for notifications: ") + error->message);
     g_error_free(error);
     unavailable_ = true;
     return false;
@@ -120,8 +121,7 @@ void DesktopNotifications::OnNotified(GObject* bus, GAsyncResult* result, gpoint
     GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
     Shown* shown = self->Find(key);
     if (reply == nullptr) {
-      std::fprintf(stderr, "velvetden: the desktop did not show a notification: %s\n",
-                   error->message);
+      report::Warn(std::string("the desktop did not show a notification: ") + error->message);
       g_error_free(error);
       if (shown != nullptr) {
         WebKitNotification* notification = shown->notification;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "report/report.h"
+
 namespace desktop {
 
 PictureCache::~PictureCache() {
@@ -19,7 +21,7 @@ GdkPixbuf* PictureCache::Get(const std::string& path, int width, int height, boo
   GError* error = nullptr;
   GdkPixbuf* source = gdk_pixbuf_new_from_file(path.c_str(), &error);
   if (source == nullptr) {
-    std::fprintf(stderr, "velvetden: picture %s not shown: %s\n", path.c_str(), error->message);
+    report::Warn("picture " + path + " not shown: " + error->message);
     g_error_free(error);
     return nullptr;
   }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "guard.h"
+#include "report/report.h"
 #include "web_policy.h"
 
 namespace desktop {
@@ -79,8 +80,7 @@ gboolean ScriptDialogs::OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialo
 void ScriptDialogs::Show(WebKitScriptDialog* dialog) {
   if (stopped_ || open_ != nullptr || loop_.Silenced() || navigationPending_()) return;
   if (!loop_.MayShow()) {
-    std::fprintf(stderr, "velvetden: the page of %s shows dialogs in a loop; it shows no more\n",
-                 name_.c_str());
+    report::Info("the page of " + name_ + " shows dialogs in a loop; it shows no more");
     return;
   }
   const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "report/report.h"
+
 namespace desktop {
 
 namespace {
@@ -113,7 +115,7 @@ void WidgetStyle::Apply(GtkWidget* widget, const std::string& css) {
   if (attach) provider_ = gtk_css_provider_new();
   GError* error = nullptr;
   if (!gtk_css_provider_load_from_data(provider_, css.c_str(), -1, &error)) {
-    std::fprintf(stderr, "velvetden: style sheet rejected: %s\n", error->message);
+    report::Warn(std::string("style sheet rejected: ") + error->message);
     g_error_free(error);
   }
   if (attach) AttachTree(widget, GTK_STYLE_PROVIDER(provider_));

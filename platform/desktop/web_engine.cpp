@@ -6,6 +6,7 @@
 
 #include "guard.h"
 #include "linux/xdg_folders.h"
+#include "report/report.h"
 
 namespace desktop {
 
@@ -66,7 +67,7 @@ WebKitWebContext* WebEngine::Context() {
     }
   } else {
     webkit_web_context_set_sandbox_enabled(context_, FALSE);
-    std::fprintf(stderr, "velvetden: bwrap not found; web pages run without a sandbox\n");
+    report::Warn("bwrap not found; web pages run without a sandbox");
   }
   return context_;
 }
@@ -78,8 +79,7 @@ void WebEngine::Open() {
   std::string data = DataFolder();
   for (const std::string& folder : {data, CacheFolder()}) {
     if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
-      std::fprintf(stderr, "velvetden: cannot create %s; site data will not be kept\n",
-                   folder.c_str());
+      report::Warn("cannot create " + folder + "; site data will not be kept");
     }
   }
   gchar* cookies = g_build_filename(data.c_str(), "cookies.sqlite", nullptr);

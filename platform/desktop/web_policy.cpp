@@ -8,6 +8,7 @@
 
 #include "guard.h"
 #include "notifications.h"
+#include "report/report.h"
 
 namespace desktop {
 
@@ -51,25 +52,24 @@ const char* PermissionName(WebKitPermissionRequest* request) {
 
 bool OutsideStarts::Open(const std::string& uri, AddressRoute route) {
   if (route != AddressRoute::Browser && route != AddressRoute::SchemeHandler) {
-    std::fprintf(stderr, "velvetden: a page asked for %s; dropped\n", uri.c_str());
+    report::Info("a page asked for " + uri + "; dropped");
     return false;
   }
   if (!pace_.Allows()) {
-    std::fprintf(stderr, "velvetden: %s was asked for within a second of the last; dropped\n",
-                 uri.c_str());
+    report::Info(uri + " was asked for within a second of the last; dropped");
     return false;
   }
   const bool browser = route == AddressRoute::Browser;
   const runtime::OpenResult result =
       browser ? desktop_.OpenInBrowser(uri) : desktop_.OpenWithSchemeHandler(uri);
   if (result == runtime::OpenResult::NoHandler) {
-    std::fprintf(stderr, "velvetden: the desktop has no handler for %s; dropped\n", uri.c_str());
+    report::Warn("the desktop has no handler for " + uri + "; dropped");
     return false;
   }
   if (result != runtime::OpenResult::Opened) return false;
   pace_.Started();
   const char* what = browser ? "the web browser" : "the desktop's handler";
-  std::fprintf(stderr, "velvetden: %s went to %s\n", uri.c_str(), what);
+  report::Info(uri + " went to " + what);
   return true;
 }
 
@@ -167,15 +167,14 @@ void WebPolicy::DecideNavigation(WebKitWebView* view, WebKitNavigationPolicyDeci
       webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
       return;
     }
-    std::fprintf(stderr, "velvetden: a page asked its view for the local file %s; dropped\n",
-                 uri.c_str());
+    report::Info("a page asked its view for the local file " + uri + "; dropped");
     webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
     return;
   }
   // The view stays on its page: an address it cannot show goes elsewhere or nowhere.
   webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
   if (!webkit_navigation_action_is_user_gesture(action)) {
-    std::fprintf(stderr, "velvetden: a page asked for %s without a click; dropped\n", uri.c_str());
+    report::Info("a page asked for " + uri + " without a click; dropped");
     return;
   }
   starts_.Open(uri, route);
@@ -184,9 +183,7 @@ void WebPolicy::DecideNavigation(WebKitWebView* view, WebKitNavigationPolicyDeci
 void WebPolicy::DecideNewWindow(WebKitNavigationAction* action) {
   const std::string uri = UriOf(action);
   if (!webkit_navigation_action_is_user_gesture(action)) {
-    std::fprintf(stderr,
-                 "velvetden: a page asked for a new window of %s without a click; dropped\n",
-                 uri.c_str());
+    report::Info("a page asked for a new window of " + uri + " without a click; dropped");
     return;
   }
   starts_.Open(uri, RouteOf(uri, true));
@@ -199,7 +196,7 @@ void WebPolicy::DecideResponse(WebKitResponsePolicyDecision* decision) {
   }
   const gchar* uri =
       webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
-  std::fprintf(stderr, "velvetden: %s is a download; refused\n", uri != nullptr ? uri : "a page");
+  report::Info(std::string(uri != nullptr ? uri : "a page") + " is a download; refused");
   webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
 }
 
@@ -221,8 +218,7 @@ gboolean WebPolicy::OnPermission(WebKitWebView* view, WebKitPermissionRequest* r
       webkit_permission_request_allow(request);
       return TRUE;
     }
-    std::fprintf(stderr, "velvetden: %s asked for %s; refused\n", ViewAddress(view).c_str(),
-                 PermissionName(request));
+    report::Info(ViewAddress(view) + " asked for " + PermissionName(request) + "; refused");
     webkit_permission_request_deny(request);
     return TRUE;
   });
@@ -230,7 +226,7 @@ gboolean WebPolicy::OnPermission(WebKitWebView* view, WebKitPermissionRequest* r
 
 gboolean WebPolicy::OnPrint(WebKitWebView* view, WebKitPrintOperation*, gpointer) {
   return Guarded("a page's print request", [&]() -> gboolean {
-    std::fprintf(stderr, "velvetden: %s asked to print; refused\n", ViewAddress(view).c_str());
+    report::Info(ViewAddress(view) + " asked to print; refused");
     return TRUE;
   });
 }
@@ -241,7 +237,7 @@ gboolean WebPolicy::OnNotification(WebKitWebView* view, WebKitNotification* noti
     auto* policy = static_cast<WebPolicy*>(self);
     const std::string address = ViewAddress(view);
     if (policy->siteOrigin_.empty() || OriginOf(address) != policy->siteOrigin_) {
-      std::fprintf(stderr, "velvetden: %s showed a notification; refused\n", address.c_str());
+      report::Info(address + " showed a notification; refused");
       webkit_notification_close(notification);
       return TRUE;
     }
@@ -253,7 +249,7 @@ gboolean WebPolicy::OnNotification(WebKitWebView* view, WebKitNotification* noti
 void WebPolicy::OnDownload(WebKitWebContext*, WebKitDownload* download, gpointer) {
   Guarded("a download", [&] {
     const gchar* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
-    std::fprintf(stderr, "velvetden: the download of %s refused\n", uri != nullptr ? uri : "?");
+    report::Info(std::string("the download of ") + (uri != nullptr ? uri : "?") + " refused");
     // Should the engine still ask where to save it, nowhere is the answer.
     g_signal_connect_data(download, "decide-destination",
                           G_CALLBACK(+[](WebKitDownload* d, gchar*, gpointer) -> gboolean {

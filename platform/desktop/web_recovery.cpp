@@ -7,6 +7,7 @@
 
 #include "guard.h"
 #include "own_pages.h"
+#include "report/report.h"
 #include "web_policy.h"
 
 namespace desktop {
@@ -116,13 +117,10 @@ void ViewRecovery::CarryOut(const recovery::Action& action) {
           [&](const ShowOwnPage& a) {
             std::string html;
             if (a.page == ShowOwnPage::Page::LoadError) {
-              std::fprintf(stderr, "velvetden: %s could not load %s: %s\n", name_.c_str(),
-                           a.address.c_str(), a.message.c_str());
+              report::Warn(name_ + " could not load " + a.address + ": " + a.message);
               html = LoadErrorPage(a.address, a.message, VisiblePart(GTK_WIDGET(view_)));
             } else {
-              std::fprintf(stderr,
-                           "velvetden: %s is not reloaded again; it shows the client's page\n",
-                           name_.c_str());
+              report::Warn(name_ + " is not reloaded again; it shows the client's page");
               html = NotShownPage(a.address, VisiblePart(GTK_WIDGET(view_)));
             }
             // Shown at the failing address, so that the view reports that address as before.
@@ -213,9 +211,8 @@ void ViewRecovery::OnTerminated(WebKitWebView*, WebKitWebProcessTerminationReaso
   Guarded("a web process end", [&] {
     auto* self = static_cast<ViewRecovery*>(data);
     const std::string& address = self->machine_.Showing();
-    std::fprintf(stderr, "velvetden: the web process of %s %s while showing %s\n",
-                 self->name_.c_str(), EndReason(reason),
-                 address.empty() ? "nothing" : address.c_str());
+    report::Warn("the web process of " + self->name_ + " " + EndReason(reason) + " while showing " +
+                 (address.empty() ? "nothing" : address));
     self->Feed(recovery::ProcessEnded{reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API});
   });
 }

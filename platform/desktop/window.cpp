@@ -9,6 +9,7 @@
 #include "face_services.h"
 #include "guard.h"
 #include "other_copies.h"
+#include "report/report.h"
 #include "runtime/reach.h"
 #include "runtime/runtime.h"
 
@@ -58,8 +59,7 @@ DesktopWindow::DesktopWindow(FaceServices& face, runtime::Form& form) : face_(fa
     if (g_file_test(icon.c_str(), G_FILE_TEST_IS_REGULAR)) {
       GError* error = nullptr;
       if (!gtk_window_set_icon_from_file(GTK_WINDOW(window_), icon.c_str(), &error)) {
-        std::fprintf(stderr, "velvetden: window icon %s not used: %s\n", icon.c_str(),
-                     error->message);
+        report::Warn("window icon " + icon + " not used: " + error->message);
         g_error_free(error);
       }
     }

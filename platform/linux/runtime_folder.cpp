@@ -13,6 +13,7 @@
 
 #include "checks.h"
 #include "linux/xdg_folders.h"
+#include "report/report.h"
 
 namespace linux_platform {
 
@@ -111,7 +112,7 @@ RuntimeFolderChoice ChooseRuntimeFolder(const char* environmentValue,
 std::string SettleRuntimeFolder() {
   const RuntimeFolderChoice choice = ChooseRuntimeFolder(std::getenv(kVariable), CacheHome());
   if (choice.replaced) setenv(kVariable, choice.folder.c_str(), 1);
-  if (choice.notice) std::fprintf(stderr, "velvetden: %s\n", choice.notice->c_str());
+  if (choice.notice) report::Warn(*choice.notice);
   return choice.folder;
 }
 

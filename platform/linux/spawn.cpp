@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "checks.h"
+#include "report/report.h"
 
 extern char** environ;
 
@@ -25,7 +26,7 @@ namespace {
 constexpr const char* kDefaultPath = "/usr/local/bin:/usr/bin:/bin";
 
 void Complain(const std::string& program, const std::string& why) {
-  std::fprintf(stderr, "velvetden: cannot start %s: %s\n", program.c_str(), why.c_str());
+  report::Warn("cannot start " + program + ": " + why);
 }
 
 // Reads the whole of a small pipe message, retrying interrupted reads.
@@ -210,7 +211,7 @@ bool OpenInternetSettings() {
   for (const auto& argv : InternetSettingsCandidates(desktop != nullptr ? desktop : "")) {
     if (FindProgram(argv.front(), pathValue)) return StartDetached(argv);
   }
-  std::fprintf(stderr, "velvetden: no Internet settings program is installed\n");
+  report::Warn("no Internet settings program is installed");
   return false;
 }
 

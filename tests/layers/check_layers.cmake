@@ -1,5 +1,5 @@
-# The layer check: the windows, the code modules and the form runtime may not reach the desktop
-# face, the Linux layers, GTK, GLib or WebKit.
+# The layer check: the windows, the code modules, the form runtime and the reporting sink may not
+# reach the desktop face, the Linux layers, GTK, GLib or WebKit.
 #
 #   cmake -DCOMPILE_COMMANDS=<build>/compile_commands.json -DSOURCE_DIR=<top> -P check_layers.cmake
 #
@@ -16,7 +16,7 @@ file(READ "${COMPILE_COMMANDS}" commands)
 string(JSON count LENGTH "${commands}")
 
 # The layers under check, as source folders.
-set(layers forms modules platform/runtime)
+set(layers forms modules platform/runtime platform/report)
 # Where a header of theirs may never come from: folders of the tree and parts of system paths.
 set(forbidden_folders "${SOURCE_DIR}/platform/desktop/" "${SOURCE_DIR}/platform/linux/"
                       "${SOURCE_DIR}/platform/headless/")

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "linux/running_copies/registry.h"
+#include "report/report.h"
 #include "support.h"
 #include "support/request_garbage.h"
 
@@ -641,15 +642,15 @@ TEST_F(RunningCopies, AnUnsafeFolderIsRefusedWithOneLine) {
     if (c.rootOnly && geteuid() != 0) continue;
     TempDir base;
     const std::string path = c.make(base.path());
-    testing::internal::CaptureStderr();
+    const report::Capture reports;
     CopyRegistry registry(path);
     const bool prev = registry.Start(kClass, "VelvetDen");
     const std::int32_t found = registry.FindWindow(kClass, "VelvetDen");
-    const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(registry.Usable()) << c.name;
     EXPECT_FALSE(prev) << c.name;
     EXPECT_EQ(found, 0) << c.name;
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << c.name << ": " << errors;
+    EXPECT_EQ(reports.Texts().size(), 1u)
+        << c.name << ": " << testing::PrintToString(reports.Texts());
   }
   // The same checks pass a folder the registry made itself.
   TempDir base;

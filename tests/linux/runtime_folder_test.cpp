@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "linux/running_copies/registry.h"
+#include "report/report.h"
 #include "support.h"
 
 using linux_platform::ChooseRuntimeFolder;
@@ -221,20 +222,20 @@ TEST(RuntimeFolder, SettlingChangesTheVariableOnlyWhenItCannotServeAndSaysSoOnce
   {
     WriteFile(base / "file", "x", 0600);
     ScopedEnv runtime("XDG_RUNTIME_DIR", base / "file");
-    testing::internal::CaptureStderr();
+    const report::Capture reports;
     const std::string folder = linux_platform::SettleRuntimeFolder();
-    const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(folder, base / "cache/velvetden-runtime");
     EXPECT_EQ(std::getenv("XDG_RUNTIME_DIR"), folder);
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
-    EXPECT_EQ(errors.rfind("velvetden: XDG_RUNTIME_DIR=", 0), 0u) << errors;
+    const std::vector<std::string> said = reports.Texts();
+    ASSERT_EQ(said.size(), 1u) << testing::PrintToString(said);
+    EXPECT_EQ(said[0].rfind("XDG_RUNTIME_DIR=", 0), 0u) << said[0];
   }
   {
     const std::string good = MakeFolder(base / "run", 0700);
     ScopedEnv runtime("XDG_RUNTIME_DIR", good);
-    testing::internal::CaptureStderr();
+    const report::Capture reports;
     EXPECT_EQ(linux_platform::SettleRuntimeFolder(), good);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(reports.Texts(), std::vector<std::string>{});
     EXPECT_EQ(std::getenv("XDG_RUNTIME_DIR"), good);
   }
 }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <thread>
 
+#include "report/report.h"
 #include "support.h"
 
 using linux_platform::FindProgram;
@@ -72,10 +73,6 @@ std::vector<pid_t> Children() {
   return children;
 }
 
-int StderrLines(const std::string& text) {
-  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-}
-
 TEST(StartDetached, HandsEveryArgumentOverVerbatimDetachedAndReaped) {
   TempDir dir;
   const std::string out = dir / "record";
@@ -131,11 +128,12 @@ TEST(StartDetached, FailsWithOneLineOnStderr) {
       {"zero byte in an argument", {VELVETDEN_RECORD_ARGS, std::string("a\0b", 3)}},
   };
   for (const Case& c : cases) {
-    testing::internal::CaptureStderr();
+    const report::Capture reports;
     const bool started = StartDetached(c.argv);
-    const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(started) << c.name;
-    EXPECT_EQ(StderrLines(errors), 1) << c.name << ": " << errors;
+    const std::vector<std::string> said = reports.Texts();
+    ASSERT_EQ(said.size(), 1u) << c.name << ": " << testing::PrintToString(said);
+    EXPECT_EQ(said[0].rfind("cannot start ", 0), 0u) << c.name << ": " << said[0];
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(access(marker.c_str(), F_OK), -1) << "the file went to a shell";
@@ -219,12 +217,12 @@ TEST(InternetSettings, StartsTheFirstInstalledProgramOrReportsNone) {
     std::filesystem::create_directories(dir / "bin");
     ScopedEnv path("PATH", dir / "bin");
     ScopedEnv desktop("XDG_CURRENT_DESKTOP", c.desktop);
-    testing::internal::CaptureStderr();
+    const report::Capture reports;
     const bool started = linux_platform::OpenInternetSettings();
-    const std::string errors = testing::internal::GetCapturedStderr();
     if (c.started.empty()) {
       EXPECT_FALSE(started) << c.desktop;
-      EXPECT_EQ(StderrLines(errors), 1) << errors;
+      EXPECT_EQ(reports.Texts(),
+                std::vector<std::string>{"no Internet settings program is installed"});
     } else {
       EXPECT_TRUE(started) << c.desktop;
       EXPECT_EQ(AwaitFile(out), c.started + "\n") << c.desktop;

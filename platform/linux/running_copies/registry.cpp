@@ -18,6 +18,7 @@
 
 #include "../checks.h"
 #include "linux/running_copies/lock.h"
+#include "report/report.h"
 
 namespace linux_platform {
 
@@ -95,7 +96,7 @@ CopyRegistry::CopyRegistry(std::string folder, GMainContext* context)
     }
   }
   if (problem) {
-    std::fprintf(stderr, "velvetden: not looking for other running copies: %s\n", problem->c_str());
+    report::Warn("not looking for other running copies: " + *problem);
     return;
   }
   folderFd_ = open(folder_.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -241,8 +242,7 @@ bool CopyRegistry::Start(const std::string& appWindowClass, const std::string& t
   const std::string lockPath = folder_ + "/" + kLockName;
   const StartLock lock(lockPath, kLockWait);
   if (!lock.Held()) {
-    std::fprintf(stderr, "velvetden: could not take %s in time; starting without it\n",
-                 lockPath.c_str());
+    report::Warn("could not take " + lockPath + " in time; starting without it");
   }
 
   const std::vector<Record> live = LiveRecords();
@@ -270,8 +270,7 @@ bool CopyRegistry::Start(const std::string& appWindowClass, const std::string& t
   if (published) {
     server_.Serve();
   } else {
-    std::fprintf(stderr, "velvetden: cannot publish this copy in %s: %s\n", folder_.c_str(),
-                 std::strerror(errno));
+    report::Warn("cannot publish this copy in " + folder_ + ": " + std::strerror(errno));
     server_.Stop();
     unlink(freshSocket.c_str());
     if (!stem_.empty()) unlink((folder_ + "/" + Named(stem_, kRecordSuffix)).c_str());
@@ -283,7 +282,7 @@ bool CopyRegistry::Start(const std::string& appWindowClass, const std::string& t
 void CopyRegistry::SetTitle(const std::string& title) {
   title_ = title;
   if (!stem_.empty() && !WriteOwnRecord()) {
-    std::fprintf(stderr, "velvetden: cannot republish this copy's title in %s\n", folder_.c_str());
+    report::Warn("cannot republish this copy's title in " + folder_);
   }
 }
 
@@ -373,10 +372,10 @@ void CopyRegistry::Deliver(std::string_view received, long peerPid) {
   if (!limits_.Take(peerPid)) {
     if (!toldDropped_) {
       toldDropped_ = true;
-      std::fprintf(stderr,
-                   "velvetden: other copies ask to show this window too often; dropping some of "
-                   "their requests (first from process %ld)\n",
-                   peerPid);
+      report::Warn(
+          "other copies ask to show this window too often; dropping some of their requests "
+          "(first from process " +
+          std::to_string(peerPid) + ")");
     }
     return;
   }
@@ -387,9 +386,9 @@ void CopyRegistry::Deliver(std::string_view received, long peerPid) {
       onPresent(request->timestamp);
     }
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "velvetden: a request from another copy failed: %s\n", error.what());
+    report::Warn(std::string("a request from another copy failed: ") + error.what());
   } catch (...) {
-    std::fprintf(stderr, "velvetden: a request from another copy failed\n");
+    report::Warn("a request from another copy failed");
   }
 }
 
