@@ -3,10 +3,7 @@
 #include "desktop/desktop_face.h"
 
 #include <gdk/gdkx.h>
-#include <glib-unix.h>
 #include <gtk/gtk.h>
-#include <signal.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -362,34 +359,13 @@ void DesktopFace::End() {
   std::vector<DesktopWindow*> windows = state_->windows;
   for (DesktopWindow* window : windows) window->Destroy();
   state_->web.Shutdown();
-  auto waitForTree = [](gint64 span) {
-    gint64 deadline = g_get_monotonic_time() + span;
-    while (!linux_platform::Descendants(getpid()).empty() && g_get_monotonic_time() < deadline) {
-      while (g_main_context_iteration(nullptr, FALSE)) {
-      }
-      g_usleep(10 * G_TIME_SPAN_MILLISECOND);
-    }
-  };
-  waitForTree(1500 * G_TIME_SPAN_MILLISECOND);
-  // A stopped process keeps a termination signal pending for ever, and a sandbox launcher waits
-  // for its process: those asked to end are continued, and what is still there is killed.
-  for (pid_t child : linux_platform::Descendants(getpid())) {
-    kill(child, SIGTERM);
-    kill(child, SIGCONT);
-  }
-  waitForTree(500 * G_TIME_SPAN_MILLISECOND);
-  for (pid_t child : linux_platform::Descendants(getpid())) {
-    kill(child, SIGCONT);
-    kill(child, SIGKILL);
-  }
+  linux_platform::EndProcessTree(std::chrono::milliseconds(1500), std::chrono::milliseconds(500));
   std::fflush(nullptr);
   std::exit(0);
 }
 
 void DesktopFace::Run() {
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-    g_unix_signal_add(signal, OnEndSignal, state_.get());
-  }
+  linux_platform::OnEndSignals(OnEndSignal, state_.get());
   gtk_main();
 }
 

@@ -4,9 +4,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <gdk/gdkx.h>
-#include <unistd.h>
 
 #include <cstring>
+
+#include "linux/process_tree.h"
 
 namespace desktop {
 
@@ -51,7 +52,7 @@ OtherCopysWindow ActiveWindowOfAnotherCopy(GtkWidget* widget) {
   Window active = Property32(display, DefaultRootWindow(display), "_NET_ACTIVE_WINDOW", XA_WINDOW);
   if (active != 0 && ThisProgramsClass(display, active) &&
       Property32(display, active, "_NET_WM_PID", XA_CARDINAL) !=
-          static_cast<unsigned long>(getpid())) {
+          static_cast<unsigned long>(linux_platform::OwnProcessId())) {
     found.xid = active;
     found.box = Property32(display, active, "_NET_WM_WINDOW_TYPE", XA_ATOM) ==
                 XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);

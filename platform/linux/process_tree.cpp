@@ -2,6 +2,10 @@
 #include "linux/process_tree.h"
 
 #include <dirent.h>
+#include <glib-unix.h>
+#include <glib.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -33,6 +37,35 @@ std::vector<pid_t> Descendants(pid_t root) {
     for (pid_t child : ChildrenOf(found[i])) found.push_back(child);
   }
   return found;
+}
+
+pid_t OwnProcessId() {
+  return getpid();
+}
+
+void EndProcessTree(std::chrono::milliseconds grace, std::chrono::milliseconds more) {
+  auto waitForTree = [](std::chrono::milliseconds span) {
+    gint64 deadline = g_get_monotonic_time() + span.count() * G_TIME_SPAN_MILLISECOND;
+    while (!Descendants(getpid()).empty() && g_get_monotonic_time() < deadline) {
+      while (g_main_context_iteration(nullptr, FALSE)) {
+      }
+      g_usleep(10 * G_TIME_SPAN_MILLISECOND);
+    }
+  };
+  waitForTree(grace);
+  for (pid_t child : Descendants(getpid())) {
+    kill(child, SIGTERM);
+    kill(child, SIGCONT);
+  }
+  waitForTree(more);
+  for (pid_t child : Descendants(getpid())) {
+    kill(child, SIGCONT);
+    kill(child, SIGKILL);
+  }
+}
+
+void OnEndSignals(int (*handler)(void* data), void* data) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, handler, data);
 }
 
 }  // namespace linux_platform

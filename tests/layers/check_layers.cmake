@@ -1,5 +1,6 @@
 # The layer check: the windows, the code modules, the form runtime and the reporting sink may not
-# reach the desktop face, the Linux layers, GTK, GLib or WebKit.
+# reach the desktop face, the Linux layers, GTK, GLib or WebKit; and the desktop face reaches the
+# system (processes, files of /proc, signals, descriptors) only through the Linux layer.
 #
 #   cmake -DCOMPILE_COMMANDS=<build>/compile_commands.json -DSOURCE_DIR=<top> -P check_layers.cmake
 #
@@ -110,6 +111,17 @@ foreach(i RANGE ${last})
   endif()
 endforeach()
 
+# The desktop face itself: it includes no header of the system's own interfaces and names no
+# file of /proc. Toolkit headers may pull those in: only the face's own lines are read.
+set(system_headers "unistd\\.h|signal\\.h|dirent\\.h|fcntl\\.h|poll\\.h|pwd\\.h|spawn\\.h|sys/[a-z_]+\\.h")
+file(GLOB_RECURSE face_files "${SOURCE_DIR}/platform/desktop/*.cpp" "${SOURCE_DIR}/platform/desktop/*.h")
+foreach(file IN LISTS face_files)
+  file(STRINGS "${file}" lines REGEX "#include <(${system_headers})>|\"/proc/")
+  foreach(line IN LISTS lines)
+    list(APPEND failures "${file} reaches the system itself: ${line}")
+  endforeach()
+endforeach()
+
 foreach(layer IN LISTS layers)
   if(NOT probed_${layer})
     list(APPEND failures "no source of ${layer} in ${COMPILE_COMMANDS}")
@@ -119,4 +131,5 @@ if(failures)
   list(JOIN failures "\n  " text)
   message(FATAL_ERROR "The layers are crossed:\n  ${text}")
 endif()
-message(STATUS "${checked} sources of ${layers} read nothing of the desktop, Linux or toolkit layers")
+message(STATUS "${checked} sources of ${layers} read nothing of the desktop, Linux or toolkit layers; "
+               "the desktop face reaches the system only through the Linux layer")

@@ -514,6 +514,32 @@ TEST_F(RunningCopies, CopiesInOneProcessTalkThroughAFolderWithALongPath) {
   EXPECT_EQ(restores, 1);
 }
 
+TEST_F(RunningCopies, TheRequestLimitsFollowTheRegistrysClock) {
+  // The serving copy's clock stands still unless the test moves it: what it serves then depends
+  // on its allowances alone, not on how fast this machine is.
+  auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+  CopyRegistry first(folder, nullptr, [&now] { return now; });
+  CopyRegistry second(folder);
+  int restores = 0;
+  first.onRestore = [&] { ++restores; };
+  ASSERT_FALSE(first.Start(kClass, "VelvetDen"));
+  ASSERT_TRUE(second.Start(kClass, "unwanted instance"));
+  const std::int32_t main = second.MainWindowOf(second.FindWindow(kClass, "VelvetDen"));
+  ASSERT_NE(main, 0);
+  auto askAndSettle = [&](int requests) {
+    for (int i = 0; i < requests; ++i) second.Restore(main);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(500);
+    while (Clock::now() < deadline) g_main_context_iteration(nullptr, FALSE);
+  };
+  askAndSettle(10);
+  EXPECT_EQ(restores, static_cast<int>(linux_platform::kRequestBurst)) << "a burst, no more";
+  now += std::chrono::seconds(1);
+  askAndSettle(10);
+  EXPECT_EQ(restores,
+            static_cast<int>(linux_platform::kRequestBurst + linux_platform::kRequestsPerSecond))
+      << "a second later, a second's allowance";
+}
+
 // Runs `body` in a child process as user `nobody`; the child's exit status.
 template <class Body>
 int AsNobody(Body body) {

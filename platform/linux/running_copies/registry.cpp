@@ -73,8 +73,9 @@ std::optional<std::string> FolderProblem(const std::string& folder) {
   return CheckFolder(folder, {.othersMayRead = false});
 }
 
-CopyRegistry::CopyRegistry(std::string folder, GMainContext* context)
+CopyRegistry::CopyRegistry(std::string folder, GMainContext* context, RequestLimits::Now now)
     : folder_(std::move(folder)),
+      limits_(std::move(now)),
       server_(
           context, [this](long pid) { return limits_.Allows(pid); },
           [this](std::string_view received, long pid) { Deliver(received, pid); }) {

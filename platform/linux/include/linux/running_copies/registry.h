@@ -31,8 +31,9 @@ class CopyRegistry {
  public:
   // Creates the folder (mode 0700) when it is missing and checks it; a folder that fails the
   // check is not used, with one line on stderr: no copy is then found and none is published.
-  explicit CopyRegistry(std::string folder = DefaultCopiesFolder(),
-                        GMainContext* context = nullptr);
+  // The request limits follow `now`.
+  explicit CopyRegistry(std::string folder = DefaultCopiesFolder(), GMainContext* context = nullptr,
+                        RequestLimits::Now now = RequestLimits::SteadyNow);
   ~CopyRegistry();
   CopyRegistry(const CopyRegistry&) = delete;
   CopyRegistry& operator=(const CopyRegistry&) = delete;
