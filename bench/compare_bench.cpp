@@ -1,4 +1,4 @@
-// compare_bench: the client side by side with two references on the same loopback page, in one X
+// compare_bench: the client side by side with three references on the same loopback page, in one X
 // session, and one Markdown table of what each costs.
 //
 //   compare_bench [--rounds N] [--span S] [--settle S] [--reactions N] [--out FILE]
@@ -11,7 +11,8 @@
 //           picker is up; the second window is the side panel's "Clone" (Command1), taken to
 //           Westside from its own popup menu, all with xdotool as a user would;
 //   surf    the Debian package's browser on the room page; the second window is a second surf;
-//   viewer  minimal_viewer on the room page; the second window is the one SIGUSR2 opens.
+//   viewer  minimal_viewer on the room page; the second window is the one SIGUSR2 opens;
+//   marquee minimal_viewer --marquee: the least a program with the client's turning title does.
 // For each it takes, after the page has loaded and --settle seconds (default 10) have passed, an
 // idle span of --span seconds (default 60), once with one window and once with two:
 //   - CPU time of the program's process and every process below it (its web processes, sandbox
@@ -23,6 +24,8 @@
 //     the number of processes, at the end of the span;
 // and from its start to its first window: mapped (MapNotify) and first drawn into (the DAMAGE
 // extension reports the first rendering into the window), watched from before the start.
+// Then the active chat: one window each on a room that fetches two messages a second while keys
+// are typed into it (active_chat.h).
 // The client alone is then run in-process once (idle_bench): the guard's reaction and the
 // allocations of steady wake-ups. Medians over the rounds, with min–max, and the client's median
 // over each reference's.
@@ -54,6 +57,7 @@
 #include <utility>
 #include <vector>
 
+#include "active_chat.h"
 #include "options.h"
 #include "proc.h"
 #include "report.h"
@@ -116,6 +120,42 @@ pid_t PidFromEnvironment(const char* name) {
   return std::atoi(value);
 }
 
+// The busy room, one window each, interleaved as the quiet rounds are. Every program draws
+// without compositing here, as the client always does, so that the drawing paths compare.
+void ActiveChatRounds(const Options& options, const std::string& folder, const SessionPids& session,
+                      std::vector<std::unique_ptr<Subject>>& subjects, std::unique_ptr<Site>& site,
+                      Context& context, Results& results) {
+  site.reset();
+  site = std::make_unique<Site>(folder, ActiveSite(folder), "active-site");
+  context.site = site.get();
+  setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
+  for (int round = 0; round < options.rounds; ++round) {
+    for (std::size_t i = 0; i < subjects.size(); ++i) {
+      Subject& subject = *subjects[(i + round) % subjects.size()];
+      Say("active chat round %d/%d: %s (load %s)", round + 1, options.rounds, subject.Name(),
+          LoadAverage().c_str());
+      try {
+        subject.Start();
+        ChatResult chat = MeasureChat(subject, *site, session, options.settle, options.span);
+        subject.Stop();
+        std::map<std::string, Series>& r = results[subject.Name()];
+        r["chatCpu"].values.push_back(chat.span.treeCpu);
+        r["chatCpux"].values.push_back(chat.span.withXAndWm);
+        r["chatWake"].values.push_back(chat.span.wakeups);
+        r["chatMessages"].values.push_back(chat.messages);
+        r["chatKeys"].values.push_back(chat.keys);
+        Say("  %s: tree %.2f%%, +X+wm %.2f%%, %.2f wake-ups/s, %.2f messages/s, %.2f keys/s",
+            subject.Name(), chat.span.treeCpu, chat.span.withXAndWm, chat.span.wakeups,
+            chat.messages, chat.keys);
+      } catch (const std::exception& error) {
+        Say("  %s: %s; this run is left out", subject.Name(), error.what());
+        subject.Stop();
+      }
+    }
+  }
+  unsetenv("WEBKIT_DISABLE_COMPOSITING_MODE");
+}
+
 int Main(const Options& options) {
   SessionPids session{PidFromEnvironment("XSESSION_XVFB_PID"),
                       PidFromEnvironment("XSESSION_WM_PID")};
@@ -124,12 +164,13 @@ int Main(const Options& options) {
   std::string folder = folderTemplate;
   XSetErrorHandler(IgnoreXErrors);
   X x;
-  Site site(folder);
-  Context context{x, site, folder};
+  auto site = std::make_unique<Site>(folder, SITE_WWW, "site");
+  Context context{x, site.get(), folder};
   std::vector<std::unique_ptr<Subject>> subjects;
   subjects.push_back(std::make_unique<Client>(context));
   subjects.push_back(std::make_unique<Surf>(context));
   subjects.push_back(std::make_unique<Viewer>(context));
+  subjects.push_back(std::make_unique<Marquee>(context));
 
   std::string loadBefore = LoadAverage();
   Say("load average before: %s; logs in %s", loadBefore.c_str(), folder.c_str());
@@ -193,6 +234,8 @@ int Main(const Options& options) {
       }
     }
   }
+
+  ActiveChatRounds(options, folder, session, subjects, site, context, results);
 
   // The client in-process: the guard and the allocations of steady wake-ups.
   Say("the client in-process: %d s idle, %d guard reactions", options.span, options.reactions);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -42,6 +43,11 @@ const Row kRows[] = {
     {"procs2", "processes, 2 windows", 0},
     {"ussAdded", "USS added by the 2nd window (MiB)", 1},
     {"procsAdded", "processes added by the 2nd window", 0},
+    {"chatCpu", "active chat: CPU, process tree (% of a core)", 3},
+    {"chatCpux", "active chat: CPU, tree + Xvfb + openbox (% of a core)", 3},
+    {"chatWake", "active chat: main-thread wake-ups/s", 2},
+    {"chatMessages", "active chat: messages fetched/s", 2},
+    {"chatKeys", "active chat: keys typed/s", 2},
     {"mapped", "start → first window mapped (ms)", 0},
     {"drawn", "start → first window drawn (ms)", 0},
     {"guard", "guard: address change → \"NOT OK\" (ms)", 2},
@@ -70,17 +76,30 @@ inline std::string Ratio(const Series& a, const Series& b) {
   return Format(a.Median() / b.Median(), 2);
 }
 
+// The programs in the table's order; the client first, each later one a reference it is set
+// against.
+inline constexpr const char* kSubjects[] = {"client", "surf", "viewer", "marquee"};
+
 inline std::string Table(Results& results) {
-  std::string table =
-      "| measure | client | surf | viewer | client÷surf | client÷viewer |\n"
-      "|---|---|---|---|---|---|\n";
+  std::string head = "| measure |", rule = "|---|";
+  for (const char* subject : kSubjects) {
+    head += std::string(" ") + subject + " |";
+    rule += "---|";
+  }
+  for (std::size_t i = 1; i < std::size(kSubjects); ++i) {
+    head += std::string(" client÷") + kSubjects[i] + " |";
+    rule += "---|";
+  }
+  std::string table = head + "\n" + rule + "\n";
   for (const Row& row : kRows) {
-    Series& client = results["client"][row.key];
-    Series& surf = results["surf"][row.key];
-    Series& viewer = results["viewer"][row.key];
-    table += std::string("| ") + row.label + " | " + Cell(client, row.decimals) + " | " +
-             Cell(surf, row.decimals) + " | " + Cell(viewer, row.decimals) + " | " +
-             Ratio(client, surf) + " | " + Ratio(client, viewer) + " |\n";
+    table += std::string("| ") + row.label + " |";
+    for (const char* subject : kSubjects) {
+      table += " " + Cell(results[subject][row.key], row.decimals) + " |";
+    }
+    for (std::size_t i = 1; i < std::size(kSubjects); ++i) {
+      table += " " + Ratio(results["client"][row.key], results[kSubjects[i]][row.key]) + " |";
+    }
+    table += "\n";
   }
   return table;
 }

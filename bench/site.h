@@ -15,16 +15,17 @@ namespace bench {
 
 class Site {
  public:
-  explicit Site(const std::string& folder) {
+  // root: the folder of pages served; name: what the request log is called in the folder.
+  Site(const std::string& folder, const std::string& root, const std::string& name) {
     const std::string base = SITE_BASE;
     auto colon = base.rfind(':');
     if (base.rfind("http://", 0) != 0 || colon == std::string::npos || colon < 7) {
       throw std::runtime_error("the client was built for " + base +
                                "; the benchmark needs a plain http loopback address with a port");
     }
-    log_ = folder + "/site.log";
-    std::string portFile = folder + "/site.port";
-    pid_ = Spawn({SITE_SERVER, "--root", SITE_WWW, "--port", base.substr(colon + 1), "--log", log_,
+    log_ = folder + "/" + name + ".log";
+    std::string portFile = folder + "/" + name + ".port";
+    pid_ = Spawn({SITE_SERVER, "--root", root, "--port", base.substr(colon + 1), "--log", log_,
                   "--port-file", portFile},
                  "/dev/null");
     if (!WaitFor([&] { return access(portFile.c_str(), F_OK) == 0 || !Alive(pid_); },

@@ -19,7 +19,7 @@ namespace bench {
 
 struct Context {
   X& x;
-  const Site& site;
+  const Site* site;  // the one serving now
   std::string folder;
 };
 
@@ -30,7 +30,7 @@ class Subject {
   virtual const char* Name() const = 0;
   // Starts the program and waits for its first window.
   X::Start Start() {
-    int before = c_.site.Count(kRoomRequest);
+    int before = c_.site->Count(kRoomRequest);
     X::Start start = c_.x.StartWatched(Command(), Errors(), seconds(30));
     roots_ = {start.pid};
     if (start.drawnMs < 0) throw std::runtime_error(std::string(Name()) + ": no window shown");
@@ -40,6 +40,19 @@ class Subject {
   // A second window, on the room too.
   virtual void SecondWindow() = 0;
   const std::vector<pid_t>& Roots() const { return roots_; }
+  // Gives the room page of the first window the keyboard focus, as a user's click into it would.
+  void FocusPage() {
+    X::Window largest;
+    for (const X::Window& w : c_.x.WindowsOf(roots_.front())) {
+      if (w.width * w.height > largest.width * largest.height) largest = w;
+    }
+    if (largest.id == 0) throw std::runtime_error(std::string(Name()) + ": no window to type into");
+    Xdotool({"windowactivate", "--sync", std::to_string(largest.id)});
+    auto [x, y] = PagePoint(largest);
+    Click(x, y, 1);
+    // Out of the way of the page: no hover effects during the span.
+    Xdotool({"mousemove", "--sync", "2", "2"});
+  }
   void Stop() {
     std::vector<pid_t> all = Tree(roots_);
     for (pid_t root : roots_) kill(root, SIGTERM);
@@ -58,10 +71,14 @@ class Subject {
 
  protected:
   virtual std::vector<std::string> Command() const = 0;
+  // A point inside the room page, away from its links: the middle of the message list.
+  virtual std::pair<int, int> PagePoint(const X::Window& w) const {
+    return {w.x + w.width / 2, w.y + w.height / 2};
+  }
   virtual void OpenRoom(int before) = 0;
   std::string Errors() const { return c_.folder + "/" + Name() + ".log"; }
   void NeedRoom(int before, const char* what) {
-    if (!c_.site.WaitForMore(kRoomRequest, before, seconds(20))) {
+    if (!c_.site->WaitForMore(kRoomRequest, before, seconds(20))) {
       throw std::runtime_error(std::string(Name()) + ": " + what + " did not load the room");
     }
   }
@@ -80,7 +97,7 @@ class Client : public Subject {
     std::vector<X::Window> mains = c_.x.WindowsOf(pid, kChatWidth, kChatHeight);
     if (mains.size() != 1) throw std::runtime_error("client: not one chat window");
     X::Window main = mains.front();
-    int before = c_.site.Count(kRoomRequest);
+    int before = c_.site->Count(kRoomRequest);
     Clock::time_point clicked = Clock::now();
     // "Clone", in the side panel's "Menu" frame.
     Click(main.x + 984, main.y + 52, 1);
@@ -118,6 +135,10 @@ class Client : public Subject {
   static constexpr int kListBottom = 92;
 
   std::vector<std::string> Command() const override { return {VELVETDEN_EXE}; }
+  // The side panel takes the right of the chat window.
+  std::pair<int, int> PagePoint(const X::Window& w) const override {
+    return {w.x + 400, w.y + w.height / 2};
+  }
 
   void OpenRoom(int before) override {
     pid_t pid = roots_.front();
@@ -163,7 +184,7 @@ class Surf : public Subject {
   using Subject::Subject;
   const char* Name() const override { return "surf"; }
   void SecondWindow() override {
-    int before = c_.site.Count(kRoomRequest);
+    int before = c_.site->Count(kRoomRequest);
     roots_.push_back(Spawn(Command(), Errors()));
     NeedRoom(before, "the second surf");
   }
@@ -178,7 +199,7 @@ class Viewer : public Subject {
   using Subject::Subject;
   const char* Name() const override { return "viewer"; }
   void SecondWindow() override {
-    int before = c_.site.Count(kRoomRequest);
+    int before = c_.site->Count(kRoomRequest);
     kill(roots_.front(), SIGUSR2);
     NeedRoom(before, "the viewer's second window");
   }
@@ -186,6 +207,19 @@ class Viewer : public Subject {
  protected:
   std::vector<std::string> Command() const override { return {MINIMAL_VIEWER, RoomAddress()}; }
   void OpenRoom(int before) override { NeedRoom(before, "the viewer"); }
+};
+
+// The viewer with only what the client's turning title requires of any program: the limit the
+// marquee sets.
+class Marquee : public Viewer {
+ public:
+  using Viewer::Viewer;
+  const char* Name() const override { return "marquee"; }
+
+ protected:
+  std::vector<std::string> Command() const override {
+    return {MINIMAL_VIEWER, "--marquee", RoomAddress()};
+  }
 };
 
 }  // namespace bench
