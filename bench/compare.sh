@@ -12,7 +12,7 @@ build="${BENCH_BUILD_DIR:-$here/build/bench}"
 site="${BENCH_SITE_BASE:-http://127.0.0.1:18790}"
 
 # What building and the session need, and the reference browser; installed when missing.
-"$here/scripts/setup.sh" client surf xvfb xauth openbox xdotool x11-utils dbus libxdamage-dev
+"$here/scripts/setup.sh" client surf xvfb xauth openbox xdotool x11-utils dbus libxdamage-dev libxtst-dev
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELVETDEN_BENCH=ON \
   -DVELVETDEN_SANITIZE=OFF -DVELVETDEN_WERROR=ON -DVELVETDEN_TESTS=OFF \

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -76,6 +77,77 @@ inline double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   std::size_t n = values.size();
   return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct Stat {
+  std::string name;
+  char state = '?';
+  long long cpu = -1;  // clock ticks
+};
+
+inline Stat StatOf(pid_t pid) {
+  Stat stat;
+  std::string text = Slurp("/proc/" + std::to_string(pid) + "/stat");
+  auto open = text.find('(');
+  auto close = text.rfind(')');
+  if (open == std::string::npos || close == std::string::npos) return stat;
+  stat.name = text.substr(open + 1, close - open - 1);
+  std::istringstream fields(text.substr(close + 2));
+  std::vector<std::string> field;
+  for (std::string f; fields >> f;) field.push_back(f);
+  if (field.size() < 13) return stat;
+  stat.state = field[0][0];
+  stat.cpu = std::stoll(field[11]) + std::stoll(field[12]);  // utime, stime
+  return stat;
+}
+
+inline bool Alive(pid_t pid) {
+  Stat stat = StatOf(pid);
+  return stat.cpu >= 0 && stat.state != 'Z';
+}
+
+// Memory unique to a process, in KiB.
+inline long long UssKiB(pid_t pid) {
+  return FieldSum("/proc/" + std::to_string(pid) + "/smaps_rollup",
+                  {"Private_Clean:", "Private_Dirty:"});
+}
+
+inline double ClockTicks() {
+  return static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// A process's CPU time two ways: utime + stime in clock ticks (10 ms steps, but it keeps the time
+// of threads that have ended) and the sum of its live threads' run time in nanoseconds
+// (/proc/PID/task/TID/schedstat).
+struct CpuTime {
+  long long ticks = 0;
+  long long nanos = 0;
+};
+
+inline CpuTime CpuOf(pid_t pid) {
+  CpuTime time;
+  time.ticks = std::max(0LL, StatOf(pid).cpu);
+  std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const std::string& task : Entries(tasks)) {
+    std::istringstream schedstat(Slurp(tasks + "/" + task + "/schedstat"));
+    long long run = 0;
+    if (schedstat >> run) time.nanos += run;
+  }
+  return time;
+}
+
+// Seconds of CPU between two readings: the finer count, unless threads that ended took more.
+inline double CpuSeconds(const CpuTime& before, const CpuTime& after) {
+  double byTicks = static_cast<double>(after.ticks - before.ticks) / ClockTicks();
+  double byNanos = static_cast<double>(after.nanos - before.nanos) / 1e9;
+  return std::max({0.0, byNanos, byTicks - 1.0 / ClockTicks()});
+}
+
+inline std::string LoadAverage() {
+  std::istringstream text(Slurp("/proc/loadavg"));
+  std::string a, b, c;
+  text >> a >> b >> c;
+  return a + " " + b + " " + c;
 }
 
 }  // namespace bench
