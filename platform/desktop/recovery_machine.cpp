@@ -1,6 +1,13 @@
 // A view's recovery as events in and actions out.
 #include "recovery_machine.h"
 
+// GCC 12's optimiser takes the moves of an action's variant, when a list of actions grows, for
+// reads of an uninitialised string: a false alarm that breaks optimised builds with warnings as
+// errors. It stays on everywhere else.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <cstddef>
 
 namespace desktop::recovery {
