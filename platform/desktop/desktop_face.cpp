@@ -218,14 +218,15 @@ DesktopFace::DesktopFace(Options options) {
       std::make_unique<State>(linux_platform::ProgramFilesFolder(ExecutableFolder(), "velvetden"),
                               options.siteBase, static_cast<runtime::DesktopServices&>(*this));
   state_->startupTime = startupTime;
+  state_->userTime = startupTime;
   // Another copy asks this one to bring its main window forward: the main window is the first
   // one created, and it lives as long as the program.
   State* state = state_.get();
   state_->instances.onRestore = [state] {
     if (!state->windows.empty()) state->windows.front()->Restore();
   };
-  state_->instances.onPresent = [state](std::uint32_t) {
-    if (!state->windows.empty()) state->windows.front()->Present();
+  state_->instances.onPresent = [state](std::uint32_t userTime) {
+    if (!state->windows.empty()) state->windows.front()->PresentForUserAction(userTime);
   };
   GSource* source = g_source_new(&timerFuncs, sizeof(TimerSource));
   reinterpret_cast<TimerSource*>(source)->state = state_.get();
@@ -292,11 +293,26 @@ void DesktopFace::MessageBox(const std::string& caption, const std::string& text
   gulong active =
       g_signal_connect_data(dialog, "notify::is-active", G_CALLBACK(BoxFocus::OnActiveChanged),
                             &keeper, nullptr, GConnectFlags{});
+  // The answer is the user's latest action; its time is gone once the box's loop has ended.
+  guint32 answered = 0;
+  gulong response = g_signal_connect_data(
+      dialog, "response", G_CALLBACK(+[](GtkDialog*, gint, gpointer answeredAt) {
+        *static_cast<guint32*>(answeredAt) = gtk_get_current_event_time();
+      }),
+      &answered, nullptr, GConnectFlags{});
   gtk_dialog_run(GTK_DIALOG(dialog));  // a nested loop: timers tick meanwhile
+  if (answered != 0) state_->userTime = answered;
   // A box whose owner went meanwhile went with it, and its handlers with it.
   if (g_signal_handler_is_connected(dialog, active)) g_signal_handler_disconnect(dialog, active);
+  if (g_signal_handler_is_connected(dialog, response)) {
+    g_signal_handler_disconnect(dialog, response);
+  }
   keeper.Cancel();
+  GdkDisplay* display = gtk_widget_get_display(dialog);
   gtk_widget_destroy(dialog);
+  // The box is gone from the X server before the program goes on: a running copy that this one
+  // hands over to next must not find it still active and stay under it.
+  gdk_display_sync(display);
   g_object_unref(dialog);
 }
 

@@ -31,6 +31,10 @@ struct FaceServices {
   // The time of the user's action that started the program, from the desktop's startup
   // notification id; 0 when it handed over none.
   std::uint32_t startupTime = 0;
+  // The time of the user's latest action that the program knows of: the start, then each answer
+  // to a message box. A copy that hands over to another hands this on as proof of the user's
+  // action, without which the window manager refuses that copy the focus.
+  std::uint32_t userTime = 0;
   // Whether a window of the program has been on the screen yet.
   bool windowShown = false;
 

@@ -30,7 +30,7 @@ bool DesktopFace::Restore(std::int32_t hWnd) {
 }
 
 bool DesktopFace::Foreground(std::int32_t hWnd) {
-  return state_->instances.Present(hWnd, state_->startupTime);
+  return state_->instances.Present(hWnd, state_->userTime);
 }
 
 }  // namespace desktop

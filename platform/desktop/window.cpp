@@ -362,11 +362,22 @@ void DesktopWindow::Restore() {
 }
 
 void DesktopWindow::Present() {
+  PresentForUserAction(0);
+}
+
+void DesktopWindow::PresentForUserAction(std::uint32_t userTime) {
   gtk_widget_realize(window_);
   if (ShowUnderAnotherCopysBox()) return;
-  // The window manager honours an activation only with a current X server time.
-  guint32 now = gdk_x11_get_server_time(gtk_widget_get_window(window_));
-  gtk_window_present_with_time(GTK_WINDOW(window_), now);
+  GdkWindow* surface = gtk_widget_get_window(window_);
+  // The window manager honours an activation only with a current X server time, and gives the
+  // focus away from the window the user works in only to a window with a later user action.
+  guint32 time = userTime;
+  if (time == 0) {
+    time = gdk_x11_get_server_time(surface);
+  } else {
+    gdk_x11_window_set_user_time(surface, time);
+  }
+  gtk_window_present_with_time(GTK_WINDOW(window_), time);
   lastRaised_ = g_get_monotonic_time();
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,9 @@ class DesktopWindow final : public runtime::WindowPeer {
   void SetTopmost(bool topmost, bool showWithoutActivating) override;
   void Restore() override;
   void Present() override;
+  // Brings the window forward for a user action at that X server time (0: none known), which
+  // lets it take the focus from another program's window that the user worked in before.
+  void PresentForUserAction(std::uint32_t userTime);
 
   runtime::Form& Model() const { return form_; }
   GtkWidget* Toplevel() const { return window_; }

@@ -226,6 +226,59 @@ TEST(RunningCopiesTest, ASecondCopysBoxComesAboveTheRunningCopyTakesTheFocusAndS
       seconds(20)));
 }
 
+// Where a window lies in the stacking order, from the bottom; -1 when it is not there.
+long StackPosition(unsigned long window) {
+  std::vector<unsigned long> windows = Stacking();
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    if (windows[i] == window) return static_cast<long>(i);
+  }
+  return -1;
+}
+
+TEST(RunningCopiesTest, ASecondCopyBringsTheRunningCopyFromBehindAnotherProgramsFocusedWindow) {
+  Started first(ProgramPath(), {}, kOutput + "/running-copies-covered-first.stderr");
+  const unsigned long main = StartFirst(first);
+  ASSERT_NE(main, 0UL);
+  GtkWidget* cover = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(cover), "another program");
+  gtk_window_set_default_size(GTK_WINDOW(cover), 1200, 900);
+  gtk_window_move(GTK_WINDOW(cover), 0, 0);
+  gtk_widget_show(cover);
+  ASSERT_TRUE(WaitShown(cover));
+  const unsigned long coverXid = XidOf(cover);
+  // The hand-over races the newcomer's box going off the screen: a few rounds show a loss.
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    // Another program's window covers the running copy's and the user works in it: the click
+    // lands where only that window is, so that the pointer gives no window the focus merely by
+    // resting on it when it comes up. (Each round the pointer has somewhere to move to.)
+    ClickAt(20 + 10 * round, 20);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return ActiveWindow() == coverXid && StackPosition(coverXid) > StackPosition(main); },
+        seconds(5)))
+        << "the other window did not come over the running copy's";
+
+    Started second(ProgramPath(), {},
+                   kOutput + "/running-copies-covered-second-" + std::to_string(round) + ".stderr");
+    BoxAnswerer answerer;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          answerer.AnswerAll();
+          return EndStatus(second).has_value();
+        },
+        seconds(30)))
+        << "the second copy did not end after OK";
+
+    EXPECT_TRUE(PumpUntil(
+        [&] { return ActiveWindow() == main && StackPosition(main) > StackPosition(coverXid); },
+        seconds(5)))
+        << "active: " << ActiveWindow() << " main: " << main << " cover: " << coverXid
+        << " stacking: " << StackPosition(main) << " under " << StackPosition(coverXid);
+  }
+  EXPECT_TRUE(first.Running());
+  gtk_widget_destroy(cover);
+}
+
 TEST(RunningCopiesTest, TwoCopiesStartedAtOnceShowTheBoxOnTop) {
   Started first(ProgramPath(), {}, kOutput + "/running-copies-twins-first.stderr");
   Started second(ProgramPath(), {}, kOutput + "/running-copies-twins-second.stderr");
