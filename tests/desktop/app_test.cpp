@@ -44,6 +44,7 @@ TEST(ProgramTest, TheMainWindowIsFixedCannotBeClosedAndEndsCleanly) {
   Command({"wmctrl", "-i", "-c", std::to_string(main)});
   Command({"xdotool", "windowactivate", "--sync", std::to_string(main)});
   Command({"xdotool", "key", "--clearmodifiers", "alt+F4"});
+  // The close requests must change nothing: nothing to wait for.
   Pump(milliseconds(700));
   EXPECT_TRUE(Sized(main, 1073, 601)) << "the main window is still there";
   EXPECT_TRUE(Alive(program.Pid()));

@@ -80,14 +80,16 @@ TEST_F(BrowserWindowTest, ControlsSitWhereTheLayoutPutsThemAndTheSplashCoversAll
 
   // The splash panel lies over the side panel, whose border would show at its left edge.
   form.Find("Image2")->Visible(false);
-  Pump(milliseconds(150));
+  PumpUntil([&] { return Near(Snapshot(Client(form)).At(896, 300), runtime::colors::kBlack, 8); },
+            milliseconds(2000));
   {
     Snapshot shot(Client(form));
     EXPECT_TRUE(Near(shot.At(896, 300), runtime::colors::kBlack, 8))
         << std::hex << shot.At(896, 300);
   }
   form.Find("box")->Visible(false);
-  Pump(milliseconds(150));
+  PumpUntil([&] { return Near(Snapshot(Client(form)).At(896, 300), runtime::colors::kGrey, 8); },
+            milliseconds(2000));
   Snapshot shot(Client(form));
   EXPECT_TRUE(Near(shot.At(896, 300), runtime::colors::kGrey, 8)) << std::hex << shot.At(896, 300);
 }
@@ -132,13 +134,17 @@ TEST_F(BrowserWindowTest, StartUpLoadsBothViewsAndTakesAwayTheCloseButton) {
 
   // Uncovered, the donation view shows the badge.
   browser.Get<runtime::Frame>("box").Visible(false);
-  Pump(milliseconds(400));
-  Snapshot shot(Client(browser));
   // Frame1, which shows the badge, lies at (944,448) 73x49 in the window.
-  int green = 0;
-  for (int y = 448; y < 448 + 49; ++y) {
-    for (int x = 944; x < 944 + 73; ++x) green += Green(shot.At(x, y)) ? 1 : 0;
-  }
+  auto greenIn = [](const Snapshot& shot) {
+    int green = 0;
+    for (int y = 448; y < 448 + 49; ++y) {
+      for (int x = 944; x < 944 + 73; ++x) green += Green(shot.At(x, y)) ? 1 : 0;
+    }
+    return green;
+  };
+  PumpUntil([&] { return greenIn(Snapshot(Client(browser))) > 73 * 49 / 2; }, milliseconds(3000));
+  Snapshot shot(Client(browser));
+  int green = greenIn(shot);
   EXPECT_GT(green, 73 * 49 / 2) << "the donation badge fills the frame";
   // The chat view shows its blank page over the whole window left of the side panel.
   for (auto [x, y] : std::vector<std::pair<int, int>>{{2, 2}, {500, 300}, {880, 590}}) {

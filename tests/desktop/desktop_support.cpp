@@ -61,6 +61,7 @@ void PressKeys(const std::string& keys, int delayMs) {
   std::istringstream names(keys);
   for (std::string name; names >> name;) argv.push_back(name);
   Command(argv);
+  // Keys reach the program through X; some tests check that a key does nothing.
   Pump(std::chrono::milliseconds(150));
 }
 
@@ -100,6 +101,7 @@ GdkRectangle ScreenRect(GtkWidget* widget) {
 
 void MoveTo(int x, int y) {
   Command({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
+  // The motion reaches the program through X: enter and leave events have no one condition.
   Pump(std::chrono::milliseconds(60));
 }
 
@@ -110,6 +112,8 @@ void ClickAt(int x, int y, int button, const std::vector<std::string>& modifiers
   argv.insert(argv.end(), {"click", std::to_string(button)});
   for (const std::string& key : modifiers) argv.insert(argv.end(), {"keyup", key});
   Command(argv);
+  // The click reaches the program through X; callers wait for what it does, or check that it
+  // does nothing.
   Pump(std::chrono::milliseconds(120));
 }
 
@@ -185,6 +189,7 @@ bool WaitShown(GtkWidget* toplevel) {
   gtk_widget_queue_draw(toplevel);
   bool shown = PumpUntil([&] { return gtk_widget_get_mapped(toplevel) && draws >= 1; });
   g_signal_handler_disconnect(toplevel, id);
+  // The window manager settles the frame after the first draw: nothing to observe.
   Pump(std::chrono::milliseconds(100));
   return shown;
 }

@@ -123,6 +123,7 @@ TEST_F(FaceTest, ASimpleCombosListChoosesOnEveryClickAndShowsTheChoice) {
   };
   auto key = [&](const char* name) {
     Command({"xdotool", "key", name});
+    // Some keys must choose nothing: no event to wait for, only the key's time to arrive.
     Pump(milliseconds(150));
   };
   struct Step {
@@ -171,7 +172,12 @@ TEST_F(FaceTest, ASimpleCombosListChoosesOnEveryClickAndShowsTheChoice) {
   }
 
   // The chosen entry is shown in the highlight colours, white on navy; the others on black.
-  Pump(milliseconds(200));
+  PumpUntil(
+      [&] {
+        GdkPoint at = RowMiddle(parts.tree, 1);
+        return Near(Snapshot(parts.tree).At(at.x + 60, at.y), 0x800000);
+      },
+      milliseconds(2000));
   Snapshot shot(parts.tree);
   for (int row = 0; row < 4; ++row) {
     GdkPoint at = RowMiddle(parts.tree, row);

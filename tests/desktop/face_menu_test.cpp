@@ -83,6 +83,7 @@ TEST_F(FaceTest, APopupMenuShowsItsItemsAndReturnsTheChosenOne) {
   g_timeout_add(100, answerMenu, &answer);
   ClickAt(area.x + 120, area.y + 120, 3);
   PumpUntil([&] { return OpenMenu(Top(form)) == nullptr; }, milliseconds(2000));
+  // Dismissed, nothing may be chosen: nothing to wait for.
   Pump(milliseconds(200));
   EXPECT_EQ(clicked, std::vector<std::string>{"open"});
 }

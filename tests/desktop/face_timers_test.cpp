@@ -33,6 +33,7 @@ TEST_F(FaceTest, TimersShareOneWakeUpPerDueTimeAndNeverTickEarly) {
       },
       [&](TestForm&) { loaded = g_get_monotonic_time(); }, false);
   std::uint64_t before = face.TimerWakeups();
+  // The span itself is measured: the timers are counted over it.
   Pump(milliseconds(420));
   std::uint64_t wakeups = face.TimerWakeups() - before;
   ASSERT_GE(fast.size(), 5u);

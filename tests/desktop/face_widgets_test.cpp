@@ -173,13 +173,11 @@ TEST_F(FaceTest, ModelChangesReachTheWidgets) {
   // Hidden, the frame uncovers the label under it; shown again, it is back over `under`.
   form["panel"].Visible(false);
   EXPECT_FALSE(gtk_widget_get_visible(Outer(form, "panel")));
-  Pump(milliseconds(150));
-  {
-    Snapshot shot(Client(form));
-    EXPECT_TRUE(Near(shot.At(100, 22), colors::kYellow));
-  }
+  EXPECT_TRUE(PumpUntil([&] { return Near(Snapshot(Client(form)).At(100, 22), colors::kYellow); },
+                        milliseconds(2000)));
   form["panel"].Visible(true);
-  Pump(milliseconds(150));
+  PumpUntil([&] { return Near(Snapshot(Client(form)).At(180, 70), colors::kBlue); },
+            milliseconds(2000));
   Snapshot shot(Client(form));
   EXPECT_TRUE(Near(shot.At(180, 70), colors::kBlue)) << std::hex << shot.At(180, 70);
 }
@@ -191,17 +189,16 @@ TEST_F(FaceTest, AHandlerMayUnloadItsOwnWindow) {
     f["inner"].Click = [this] { log.push_back("click after unload"); };
     f["btn"].Click = [&f] { f.Unload(); };
   });
-  GdkRectangle client = ScreenRect(Client(form));
-  ClickAt(client.x + 65, client.y + 30);
+  ClickMiddleOf(Outer(form, "inner"));
   EXPECT_TRUE(PumpUntil([&] { return !form.IsLoaded(); }, milliseconds(1500)));
   EXPECT_EQ(face.WindowWidget(form), nullptr);
   EXPECT_TRUE(log.empty()) << "no event reaches a control whose window is gone";
 
   form.Show();  // loaded anew: a new window
   ASSERT_TRUE(WaitShown(Top(form)));
-  client = ScreenRect(Client(form));
-  ClickAt(client.x + 170, client.y + 98);
+  ClickMiddleOf(Outer(form, "btn"));
   EXPECT_TRUE(PumpUntil([&] { return !form.IsLoaded(); }, milliseconds(1500)));
+  // The pointer's release after the unload: nothing to observe but that nothing breaks.
   Pump(milliseconds(100));
 }
 

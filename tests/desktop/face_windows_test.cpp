@@ -32,7 +32,13 @@ TEST_F(FaceTest, WebViewsLoadWebAndLocalAddresses) {
   EXPECT_TRUE(loaded) << "the sandboxed web process reads the program's folder";
   EXPECT_EQ(view.LocationURL(), expected);
   if (loaded) {
-    Pump(milliseconds(300));
+    PumpUntil(
+        [&] {
+          Snapshot shot(Client(form));
+          return Near(shot.At(1, 1), 0x00FF00) && Near(shot.At(150, 100), 0x00FF00) &&
+                 Near(shot.At(298, 198), 0x00FF00);
+        },
+        milliseconds(3000));
     // The view lies at an offset, larger than the window: its page fills the client area.
     Snapshot shot(Client(form));
     for (auto [x, y] : std::vector<std::pair<int, int>>{{1, 1}, {150, 100}, {298, 198}}) {
@@ -69,6 +75,7 @@ TEST_F(FaceTest, WithoutACloseItemTheWindowRefusesToClose) {
     Command({"wmctrl", "-i", "-c", std::to_string(XidOf(Top(*form)))});
   }
   PumpUntil([&] { return !closable.IsLoaded(); }, milliseconds(2000));
+  // `locked` must not close: give its close request the same time to act.
   Pump(milliseconds(200));
   EXPECT_TRUE(locked.IsLoaded());
   EXPECT_TRUE(gtk_widget_get_mapped(Top(locked)));
@@ -78,6 +85,7 @@ TEST_F(FaceTest, WithoutACloseItemTheWindowRefusesToClose) {
   locked.Peer()->Present();
   PumpUntil([&] { return ActiveWindow() == XidOf(Top(locked)); }, milliseconds(2000));
   Command({"xdotool", "key", "alt+F4"});
+  // Alt+F4 must change nothing: nothing to wait for.
   Pump(milliseconds(300));
   EXPECT_TRUE(locked.IsLoaded());
   EXPECT_TRUE(gtk_widget_get_mapped(Top(locked)));
@@ -108,10 +116,12 @@ TEST_F(FaceTest, AWindowWithoutAMinimizeButtonComesBackWhenMinimisedAnyway) {
     };
     if (c.stays) {
       EXPECT_TRUE(PumpUntil(hidden, milliseconds(2000)));
+      // It must stay minimised: nothing to wait for.
       Pump(milliseconds(500));
       EXPECT_TRUE(hidden());
       EXPECT_FALSE(viewable());
     } else {
+      // Let the minimising happen first, or the wait below holds before it.
       Pump(milliseconds(500));
       EXPECT_TRUE(PumpUntil([&] { return viewable() && !hidden(); }, milliseconds(2000)))
           << Xprop(xid, "_NET_WM_STATE");
@@ -137,8 +147,14 @@ TEST_F(FaceTest, OnTopShowsAWindowAboveOthersWithoutTakingTheFocus) {
   GtkWidget* top = Top(floating);
   ASSERT_TRUE(WaitShown(top));
   EXPECT_TRUE(floating.Shown());
-  Pump(milliseconds(300));
   unsigned long xid = XidOf(top);
+  PumpUntil(
+      [&] {
+        std::string now = Xprop(xid, "_NET_WM_STATE");
+        return now.find("_NET_WM_STATE_ABOVE") != std::string::npos &&
+               now.find("_NET_WM_STATE_SKIP_TASKBAR") != std::string::npos;
+      },
+      milliseconds(3000));
   std::string state = Xprop(xid, "_NET_WM_STATE");
   EXPECT_NE(state.find("_NET_WM_STATE_ABOVE"), std::string::npos) << state;
   EXPECT_NE(state.find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos) << state;

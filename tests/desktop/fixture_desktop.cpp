@@ -84,6 +84,7 @@ std::vector<std::string> FixtureDesktop::Recorded() const {
 
 std::vector<std::string> FixtureDesktop::AwaitRecorded() const {
   PumpUntil([&] { return !Recorded().empty(); }, seconds(5));
+  // Any further start that should not come: nothing to wait for.
   Pump(milliseconds(400));
   return Recorded();
 }

@@ -27,6 +27,7 @@ runtime::Form& ChatWindow() {
     EXPECT_TRUE(WaitShown(TheFace().WindowWidget(main)));
     // The splash panel covers the side panel until a room is chosen.
     main.Get<runtime::Frame>("box").Visible(false);
+    // The uncovered side panel draws itself; no one pixel tells when it has.
     Pump(milliseconds(300));
     return &main;
   }();
@@ -53,7 +54,7 @@ void Do(Action action) {
       GtkWidget* combo = face.InnerWidget(chooser);
       ASSERT_TRUE(GTK_IS_COMBO_BOX(combo));
       gtk_combo_box_set_active(GTK_COMBO_BOX(combo), 1);
-      Pump(milliseconds(50));
+      PumpUntil([&] { return chooser.Text() == "Drumlin KX7"; }, seconds(2));
       ASSERT_EQ(chooser.Text(), "Drumlin KX7");
       target = browser.Find("Label2");
       break;
@@ -185,6 +186,7 @@ TEST_F(LauncherTest, WithoutAUsableDefaultBrowserAClickDoesNothing) {
       desktop.AddDesktopFile(desktop.DataHome(), "fixture.desktop", exec);
     }
     Do(Action::Marlow);
+    // Nothing may start and no box show: nothing to wait for.
     Pump(milliseconds(600));
     EXPECT_TRUE(desktop.Recorded().empty()) << desktop.Recorded().front();
     EXPECT_EQ(VisibleBoxes(), 0);

@@ -143,10 +143,12 @@ TEST_F(WebPolicyTest, NewWindowsGoToTheDesktopsWebBrowserAfterAClickOnly) {
   EXPECT_FALSE(Requested("/hostile/opened.html")) << "a new window opened inside the client";
 
   desktop.ClearRecord();
+  // One outside start a second: the limit is a span of time.
   Pump(milliseconds(1100));
   const std::size_t mark = Mark();
   Load(page + "?unasked");
   ASSERT_TRUE(AwaitReport("new-window", "unasked-done", mark));
+  // Nothing may start: nothing to wait for.
   Pump(milliseconds(500));
   EXPECT_TRUE(desktop.Recorded().empty()) << "started without a click: " << desktop.Recorded()[1];
   EXPECT_FALSE(Requested("/hostile/opened.html")) << "a new window opened inside the client";
@@ -179,10 +181,12 @@ TEST_F(WebPolicyTest, LinksToOtherProgramsReachTheirHandlersAndTheViewStaysOnIts
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     desktop.ClearRecord();
+    // One outside start a second: the limit is a span of time.
     Pump(milliseconds(1100));
     AddressWatch addresses(View());
     ClickInView(ViewWidget(), kTargetX, TargetY(c.row));
     if (c.started.empty()) {
+      // Nothing may start: nothing to wait for.
       Pump(milliseconds(800));
       EXPECT_EQ(desktop.Recorded(), c.started);
     } else {
@@ -195,10 +199,12 @@ TEST_F(WebPolicyTest, LinksToOtherProgramsReachTheirHandlersAndTheViewStaysOnIts
   }
 
   desktop.ClearRecord();
+  // One outside start a second: the limit is a span of time.
   Pump(milliseconds(1100));
   const std::size_t mark = Mark();
   Load(page + "?unasked");
   ASSERT_TRUE(AwaitReport("links", "unasked-done", mark));
+  // Nothing may start: nothing to wait for.
   Pump(milliseconds(400));
   EXPECT_TRUE(desktop.Recorded().empty()) << "started without a click: " << desktop.Recorded()[0];
   EXPECT_EQ(View().LocationURL(), page + "?unasked");
@@ -241,6 +247,7 @@ TEST_F(WebPolicyTest, DownloadsAreRefusedAndNothingIsWrittenOrRemoved) {
     const std::size_t mark = Mark();
     Load(page + "?" + way);
     ASSERT_TRUE(AwaitReport("download", way, mark));
+    // No file may appear: nothing to wait for.
     Pump(milliseconds(500));
     EXPECT_EQ(FilesBelow(home), before);
   }
@@ -248,6 +255,7 @@ TEST_F(WebPolicyTest, DownloadsAreRefusedAndNothingIsWrittenOrRemoved) {
     SCOPED_TRACE("the client's own navigation to an attachment");
     View().Navigate(SiteBase() + "/attachment?name=notes.txt");
     EXPECT_TRUE(site_->WaitFor("GET /attachment?name=notes.txt"));
+    // No file may appear: nothing to wait for.
     Pump(milliseconds(800));
     EXPECT_EQ(FilesBelow(home), before);
   }
@@ -257,6 +265,7 @@ TEST_F(WebPolicyTest, DownloadsAreRefusedAndNothingIsWrittenOrRemoved) {
     const std::size_t mark = Mark();
     ClickInView(ViewWidget(), kTargetX, TargetY(row));
     PumpUntil([&] { return Mark() > mark; }, seconds(3));
+    // No file may appear and the page must stay: nothing to wait for.
     Pump(milliseconds(800));
     EXPECT_EQ(FilesBelow(home), before);
     EXPECT_EQ(View().LocationURL(), page);
@@ -322,6 +331,7 @@ TEST_F(WebPolicyTest, TheChatSitesNotificationsReachTheDesktopsNotificationServi
   mark = Mark();
   View().Navigate(OtherOrigin() + "/hostile/notify.html");
   EXPECT_TRUE(AwaitReport("asked", "denied", mark));
+  // No second notification may show: nothing to wait for.
   Pump(milliseconds(500));
   EXPECT_EQ(notified().size(), 1u) << "another origin's notification was shown";
 }
@@ -334,6 +344,7 @@ TEST_F(WebPolicyTest, APageThatLoopsOnDialogsShowsOneAtATimeAndIsStopped) {
   // The page's loop runs to its end once it shows no more dialogs.
   ASSERT_TRUE(AwaitReport("alerts", "done", mark, seconds(20)))
       << boxes.seen.size() << " dialogs seen";
+  // No further dialog may come: nothing to wait for.
   Pump(milliseconds(300));
   std::vector<std::string> texts;
   for (const BoxWatch::Box& box : boxes.seen) texts.push_back(box.text);
@@ -374,6 +385,7 @@ TEST_F(WebPolicyTest, PrintingIsRefused) {
   const std::size_t mark = Mark();
   View().Navigate(SiteBase() + "/hostile/print.html");
   EXPECT_TRUE(AwaitReport("print", "asked", mark));
+  // No print window may appear: nothing to wait for.
   Pump(milliseconds(500));
   g_source_remove(source);
   g_list_free(watch.before);

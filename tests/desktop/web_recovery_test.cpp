@@ -165,6 +165,7 @@ TEST_F(Recovery, AWebProcessThatEndsAgainAndAgainIsNotReloadedInALoop) {
   ASSERT_TRUE(
       PumpUntil([&] { return Title(ChatView()) == "The chat could not be shown"; }, seconds(5)));
   const int homes = site_->Count("GET /");
+  // It must not reload again by itself: longer than its back-off, nothing to wait for.
   Pump(milliseconds(2500));
   EXPECT_EQ(site_->Count("GET /"), homes) << "reloaded again by itself";
   EXPECT_TRUE(boxes.seen.empty()) << boxes.seen.front().text;
@@ -223,6 +224,7 @@ TEST_F(Recovery, APageThatKeepsItsWebProcessBusyCannotHoldTheView) {
     const int requests = site_->Count("GET /hostile/busy.html");
     Chat().Navigate(busy);
     ASSERT_TRUE(PumpUntil([&] { return site_->Count("GET /hostile/busy.html") > requests; }));
+    // The page's busy loop starts in the web process: nothing to observe from here.
     Pump(milliseconds(500));
     MenuChoice choice("VelvetDen");
     GdkRectangle client = ScreenRect(Client());
@@ -242,6 +244,7 @@ TEST_F(Recovery, AFailedLoadShowsTheClientsPageInTheVisiblePartAtTheFailingAddre
   Chat().Navigate(velvetden::site::Home());
   ASSERT_TRUE(
       PumpUntil([&] { return Title(ChatView()) == "The page could not be loaded"; }, seconds(5)));
+  // The error page is drawn for the picture: the screen gives no sign of it.
   Pump(milliseconds(500));
   Command({"import", "-window", "root", OutputDir() + "/recovery-error-page.png"});
 
@@ -269,6 +272,7 @@ TEST_F(Recovery, AFailedLoadShowsTheClientsPageInTheVisiblePartAtTheFailingAddre
           client.y + link.bounds.y + link.bounds.height / 2);
   EXPECT_TRUE(site_->WaitFor("GET /", seconds(5)));
   EXPECT_TRUE(PumpUntil([&] { return ShowsHome(); }));
+  // No box and no further address may come: nothing to wait for.
   Pump(milliseconds(300));
   EXPECT_TRUE(boxes.seen.empty()) << boxes.seen.front().text;
   EXPECT_EQ(chatAddresses.seen, std::vector<std::string>{velvetden::site::Home()});
@@ -282,6 +286,7 @@ TEST_F(Recovery, AnEndedNetworkProcessIsReplacedAndTheViewsGoOn) {
   const std::vector<pid_t> network = EngineProcesses(getpid(), kNetworkProcess);
   ASSERT_EQ(network.size(), 1u);
   kill(network.front(), SIGKILL);
+  // The chat page must stay as it is: nothing to wait for.
   Pump(milliseconds(800));
   EXPECT_TRUE(ShowsHome());
 
@@ -294,6 +299,7 @@ TEST_F(Recovery, AnEndedNetworkProcessIsReplacedAndTheViewsGoOn) {
   const std::vector<pid_t> now = EngineProcesses(getpid(), kNetworkProcess);
   ASSERT_EQ(now.size(), 1u);
   EXPECT_NE(now.front(), network.front());
+  // No box and no further address may come: nothing to wait for.
   Pump(milliseconds(300));
   EXPECT_TRUE(boxes.seen.empty()) << boxes.seen.front().text;
   EXPECT_EQ(chatAddresses.seen,

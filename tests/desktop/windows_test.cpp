@@ -130,6 +130,7 @@ void RequestClose(unsigned long window) {
   Command({"wmctrl", "-i", "-c", std::to_string(window)});
   Command({"xdotool", "windowactivate", "--sync", std::to_string(window)});
   Command({"xdotool", "key", "--clearmodifiers", "alt+F4"});
+  // The callers check that nothing closed: nothing to wait for.
   Pump(milliseconds(700));
 }
 
@@ -248,6 +249,7 @@ TEST(RoomPicker, ComesUpOnTopWhenLoadingEndsRefusesToCloseAndTakesTheMainWindowT
   EXPECT_EQ(motif[1] & 0x8, 0u) << "no minimize button in the layout";
   EXPECT_TRUE(Has(Xprop(picker, "WM_NORMAL_HINTS"), "maximum size: 177 by 114"));
 
+  // The other process draws the picker: the window manager and X give no sign of it.
   Pump(milliseconds(300));
   Command({"import", "-window", "root", kOutput + "/rooms-picker.png"});
   {
@@ -281,6 +283,7 @@ TEST(RoomPicker, ComesUpOnTopWhenLoadingEndsRefusesToCloseAndTakesTheMainWindowT
   Place at = Where(picker);
   MoveTo(at.x + 60, at.y + 60);
   for (int i = 0; i < 4; ++i) Command({"xdotool", "click", "5"});
+  // The other process scrolls its list: nothing to observe from here.
   Pump(milliseconds(300));
   ClickIn(picker, 60, kListBottom - 10);
   EXPECT_TRUE(program.site.WaitFor("GET /westside/", seconds(10)))
@@ -371,6 +374,7 @@ TEST(AboutBox, OpensBorderlessOnTopAndClosesItselfAfterThreeSeconds) {
   Place place = Where(box);
   EXPECT_NEAR(place.x + place.width / 2, 640, 2);
   EXPECT_NEAR(place.y + place.height / 2, 512, 2);
+  // The other process draws the box: nothing to observe from here.
   Pump(milliseconds(300));
   Command({"import", "-window", "root", kOutput + "/about-box.png"});
   {
@@ -479,6 +483,7 @@ TEST(CloneWindow, CannotBeClosedFromOutsideAndUnloadsItselfFromItsMenu) {
       },
       seconds(3)))
       << "no popup menu at the pointer";
+  // The other process draws its menu: nothing to observe from here.
   Pump(milliseconds(300));
   Command({"import", "-window", "root", kOutput + "/clone-menu.png"});
   std::vector<int> entries;
@@ -491,6 +496,7 @@ TEST(CloneWindow, CannotBeClosedFromOutsideAndUnloadsItselfFromItsMenu) {
 
   EXPECT_TRUE(PumpUntil([&] { return !Shows(clone); }, seconds(5)))
       << "Unload Single Chat closes the second window";
+  // The main window must stay and the program go on: nothing to wait for.
   Pump(milliseconds(1000));
   EXPECT_EQ(OfSize(kChatWidth, kChatHeight), std::vector<unsigned long>{program.main})
       << "the main window stays";
