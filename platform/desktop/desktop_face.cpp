@@ -20,6 +20,7 @@
 #include "linux/runtime_folder.h"
 #include "other_copies.h"
 #include "runtime/runtime.h"
+#include "signal_connection.h"
 #include "window.h"
 
 namespace desktop {
@@ -290,23 +291,20 @@ void DesktopFace::MessageBox(const std::string& caption, const std::string& text
   gdk_x11_window_set_user_time(surface, time);
   gtk_window_present_with_time(GTK_WINDOW(dialog), time);
   BoxFocus keeper{dialog, time};
-  gulong active =
-      g_signal_connect_data(dialog, "notify::is-active", G_CALLBACK(BoxFocus::OnActiveChanged),
-                            &keeper, nullptr, GConnectFlags{});
   // The answer is the user's latest action; its time is gone once the box's loop has ended.
   guint32 answered = 0;
-  gulong response = g_signal_connect_data(
-      dialog, "response", G_CALLBACK(+[](GtkDialog*, gint, gpointer answeredAt) {
-        *static_cast<guint32*>(answeredAt) = gtk_get_current_event_time();
-      }),
-      &answered, nullptr, GConnectFlags{});
-  gtk_dialog_run(GTK_DIALOG(dialog));  // a nested loop: timers tick meanwhile
-  if (answered != 0) state_->userTime = answered;
-  // A box whose owner went meanwhile went with it, and its handlers with it.
-  if (g_signal_handler_is_connected(dialog, active)) g_signal_handler_disconnect(dialog, active);
-  if (g_signal_handler_is_connected(dialog, response)) {
-    g_signal_handler_disconnect(dialog, response);
+  {
+    // A box whose owner went meanwhile went with it, and its handlers with it.
+    SignalConnection active(dialog, "notify::is-active", G_CALLBACK(BoxFocus::OnActiveChanged),
+                            &keeper);
+    SignalConnection response(dialog, "response",
+                              G_CALLBACK(+[](GtkDialog*, gint, gpointer answeredAt) {
+                                *static_cast<guint32*>(answeredAt) = gtk_get_current_event_time();
+                              }),
+                              &answered);
+    gtk_dialog_run(GTK_DIALOG(dialog));  // a nested loop: timers tick meanwhile
   }
+  if (answered != 0) state_->userTime = answered;
   keeper.Cancel();
   GdkDisplay* display = gtk_widget_get_display(dialog);
   gtk_widget_destroy(dialog);
@@ -323,8 +321,7 @@ runtime::MenuItem* DesktopFace::PopupMenu(runtime::Form& form, runtime::MenuItem
   if (DesktopWindow* window = state_->WindowOf(form); window != nullptr) {
     gtk_menu_attach_to_widget(GTK_MENU(gtkMenu), window->Toplevel(), nullptr);
   }
-  gulong deactivate = g_signal_connect_data(gtkMenu, "deactivate", G_CALLBACK(Popup::OnDeactivate),
-                                            &popup, nullptr, GConnectFlags{});
+  SignalConnection deactivate(gtkMenu, "deactivate", G_CALLBACK(Popup::OnDeactivate), &popup);
   GdkEvent* trigger = gtk_get_current_event();
   // Asked for from the keyboard, the menu comes up at the focused control, not at the pointer.
   GtkWidget* focus = nullptr;
@@ -341,7 +338,7 @@ runtime::MenuItem* DesktopFace::PopupMenu(runtime::Form& form, runtime::MenuItem
   if (trigger != nullptr) gdk_event_free(trigger);
   // A menu that could not take the pointer is not shown: nothing to wait for.
   if (gtk_widget_get_visible(gtkMenu) || popup.closing) g_main_loop_run(popup.loop);
-  g_signal_handler_disconnect(gtkMenu, deactivate);
+  deactivate.Disconnect();
   gtk_widget_destroy(gtkMenu);
   g_object_unref(gtkMenu);
   return popup.chosen;
