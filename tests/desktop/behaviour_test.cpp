@@ -36,9 +36,19 @@ void ChooseExit(unsigned long main, Started& program) {
   }
   ASSERT_GE(x, 0);
   ASSERT_TRUE(program.Running());
-  ClickAt(x + 300, y + 420, 3);
-  Pump(milliseconds(400));
-  ASSERT_TRUE(program.Running()) << "the menu is up";
+  // The keys go to the popup menu only once it is up: a right click that comes while the window
+  // is still settling opens none, so it is given again until the menu's window is on the screen.
+  auto shown = [&] {
+    return Command({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program.Pid())});
+  };
+  const std::string before = shown();
+  bool menu = false;
+  for (int attempt = 0; attempt < 5 && !menu; ++attempt) {
+    ClickAt(x + 300, y + 420, 3);
+    menu = PumpUntil([&] { return shown() != before; }, milliseconds(1000));
+  }
+  ASSERT_TRUE(program.Running());
+  EXPECT_TRUE(menu) << "the popup menu did not come up";
   // VelvetDen, Gameroom, Westside Chat, Exit: the greyed items and separators are passed over.
   Command({"xdotool", "key", "--delay", "80", "Down", "Down", "Down", "Down", "Return"});
 }
