@@ -60,7 +60,7 @@
 #include "active_chat.h"
 #include "options.h"
 #include "proc.h"
-#include "report.h"
+#include "results_table.h"
 #include "site.h"
 #include "span.h"
 #include "subjects.h"

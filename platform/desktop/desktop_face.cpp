@@ -12,7 +12,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "control_slots.h"
 #include "face_state.h"
 #include "guard.h"
 #include "linux/process_tree.h"
@@ -21,7 +20,8 @@
 #include "other_copies.h"
 #include "runtime/runtime.h"
 #include "signal_connection.h"
-#include "window.h"
+#include "widgets/control_slots.h"
+#include "widgets/window.h"
 
 namespace desktop {
 

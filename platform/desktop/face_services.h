@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "pictures.h"
 #include "runtime/runtime.h"
-#include "web_engine.h"
+#include "web/web_engine.h"
+#include "widgets/pictures.h"
 
 namespace desktop {
 

@@ -7,7 +7,7 @@
 #include "desktop/desktop_face.h"
 #include "face_services.h"
 #include "linux/running_copies/registry.h"
-#include "window.h"
+#include "widgets/window.h"
 
 namespace desktop {
 

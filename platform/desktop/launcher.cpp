@@ -3,7 +3,7 @@
 #include "desktop/desktop_face.h"
 #include "linux/browser_command.h"
 #include "linux/spawn.h"
-#include "web_rules.h"
+#include "web/web_rules.h"
 
 namespace desktop {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "clock.h"
-#include "recovery_machine.h"
-#include "web_rules.h"
+#include "web/recovery_machine.h"
+#include "web/web_rules.h"
 
 namespace desktop {
 namespace {

@@ -1,5 +1,5 @@
 // Colour, font and style-sheet conversions for the desktop face.
-#include "style.h"
+#include "widgets/style.h"
 
 #include <cstdio>
 #include <vector>

@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "canvas.h"
-#include "metrics.h"
 #include "runtime/controls.h"
 #include "signal_connection.h"
-#include "style.h"
+#include "widgets/canvas.h"
+#include "widgets/metrics.h"
+#include "widgets/style.h"
 
 namespace desktop {
 

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "control_slots.h"
 #include "runtime/controls.h"
+#include "widgets/control_slots.h"
 
 namespace desktop {
 

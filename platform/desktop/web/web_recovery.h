@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "clock.h"
-#include "recovery_machine.h"
 #include "signal_connection.h"
+#include "web/recovery_machine.h"
 
 namespace desktop {
 

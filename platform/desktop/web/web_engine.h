@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "web_policy.h"
+#include "web/web_policy.h"
 
 namespace desktop {
 

@@ -1,6 +1,6 @@
 // The canvas: a GtkContainer with a window of its own, children at fixed places in listed
 // stacking order, surface children drawn and hit-tested by the canvas itself.
-#include "canvas.h"
+#include "widgets/canvas.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,6 +1,6 @@
 // A form's GTK window: size, frame and buttons as the layout says, the controls' widgets in their
 // containers, and the window services that the window-system calls ask for.
-#include "window.h"
+#include "widgets/window.h"
 
 #include <gdk/gdkx.h>
 

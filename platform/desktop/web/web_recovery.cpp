@@ -1,14 +1,14 @@
 // A view's recovery from its page and its web process: stuck loads, ended processes, load errors.
-#include "web_recovery.h"
+#include "web/web_recovery.h"
 
 #include <cstddef>
 #include <cstdio>
 #include <utility>
 
 #include "guard.h"
-#include "own_pages.h"
 #include "report/report.h"
-#include "web_policy.h"
+#include "web/own_pages.h"
+#include "web/web_policy.h"
 
 namespace desktop {
 

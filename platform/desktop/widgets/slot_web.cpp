@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "canvas.h"
 #include "face_services.h"
 #include "runtime/address.h"
-#include "script_dialogs.h"
-#include "slot_kinds.h"
-#include "web_recovery.h"
-#include "window.h"
+#include "web/script_dialogs.h"
+#include "web/web_recovery.h"
+#include "widgets/canvas.h"
+#include "widgets/slot_kinds.h"
+#include "widgets/window.h"
 
 namespace desktop {
 

@@ -13,7 +13,7 @@
 #include "clock.h"
 #include "runtime/faces.h"
 #include "signal_connection.h"
-#include "web_rules.h"
+#include "web/web_rules.h"
 
 namespace desktop {
 

@@ -1,5 +1,5 @@
 // A view's recovery as events in and actions out.
-#include "recovery_machine.h"
+#include "web/recovery_machine.h"
 
 // GCC 12's optimiser takes the moves of an action's variant, when a list of actions grows, for
 // reads of an uninitialised string: a false alarm that breaks optimised builds with warnings as

@@ -1,5 +1,5 @@
 // The client's own pages: plain HTML, no scripts, placed where the view can be seen.
-#include "own_pages.h"
+#include "web/own_pages.h"
 
 #include <algorithm>
 

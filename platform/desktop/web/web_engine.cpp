@@ -1,5 +1,5 @@
 // The shared web context: site data folders, persistent cookies and the web process sandbox.
-#include "web_engine.h"
+#include "web/web_engine.h"
 
 #include <cstdio>
 #include <utility>

@@ -4,7 +4,7 @@
 
 #include <gtk/gtk.h>
 
-#include "metrics.h"
+#include "widgets/metrics.h"
 
 namespace desktop {
 

@@ -1,5 +1,5 @@
 // Pages' notifications through org.freedesktop.Notifications, over GDBus.
-#include "notifications.h"
+#include "web/notifications.h"
 
 #include <algorithm>
 #include <cstdio>

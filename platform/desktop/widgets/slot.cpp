@@ -5,10 +5,10 @@
 #include <string>
 #include <utility>
 
-#include "control_slots.h"
 #include "guard.h"
-#include "slot_kinds.h"
-#include "window.h"
+#include "widgets/control_slots.h"
+#include "widgets/slot_kinds.h"
+#include "widgets/window.h"
 
 namespace desktop {
 

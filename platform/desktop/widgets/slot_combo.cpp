@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "guard.h"
-#include "slot_kinds.h"
+#include "widgets/slot_kinds.h"
 
 namespace desktop {
 

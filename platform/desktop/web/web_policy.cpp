@@ -1,14 +1,14 @@
 // The views' policy: navigations, new windows, links to other programs, downloads, permissions,
 // printing and notifications.
-#include "web_policy.h"
+#include "web/web_policy.h"
 
 #include <cstdio>
 #include <optional>
 #include <vector>
 
 #include "guard.h"
-#include "notifications.h"
 #include "report/report.h"
+#include "web/notifications.h"
 
 namespace desktop {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "slot_kinds.h"
+#include "widgets/slot_kinds.h"
 
 namespace desktop {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "guard.h"
-#include "slot_kinds.h"
+#include "widgets/slot_kinds.h"
 
 namespace desktop {
 

@@ -1,13 +1,13 @@
 // Script dialogs as GTK dialogs that do not hold up the window: the page waits for its answer,
 // the client does not.
-#include "script_dialogs.h"
+#include "web/script_dialogs.h"
 
 #include <cstdio>
 #include <utility>
 
 #include "guard.h"
 #include "report/report.h"
-#include "web_policy.h"
+#include "web/web_policy.h"
 
 namespace desktop {
 

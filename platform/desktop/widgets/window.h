@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "control_slots.h"
 #include "runtime/form.h"
 #include "signal_connection.h"
+#include "widgets/control_slots.h"
 
 namespace desktop {
 

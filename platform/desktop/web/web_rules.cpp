@@ -1,5 +1,5 @@
 // The web views' rules without toolkit or engine.
-#include "web_rules.h"
+#include "web/web_rules.h"
 
 #include <glib.h>
 

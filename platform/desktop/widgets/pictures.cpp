@@ -1,5 +1,5 @@
 // Decoding and fitting pictures, once per file and size.
-#include "pictures.h"
+#include "widgets/pictures.h"
 
 #include <algorithm>
 #include <cstdio>

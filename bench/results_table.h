@@ -1,4 +1,4 @@
-// The report: medians with their range over the rounds, ratios, one Markdown table.
+// The results table: medians with their range over the rounds, ratios, one Markdown table.
 #pragma once
 
 #include <algorithm>

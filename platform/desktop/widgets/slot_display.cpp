@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "face_services.h"
-#include "slot_kinds.h"
-#include "window.h"
+#include "widgets/slot_kinds.h"
+#include "widgets/window.h"
 
 namespace desktop {
 

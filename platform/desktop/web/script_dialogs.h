@@ -10,7 +10,7 @@
 
 #include "clock.h"
 #include "signal_connection.h"
-#include "web_rules.h"
+#include "web/web_rules.h"
 
 namespace desktop {
 
