@@ -1,36 +1,44 @@
-// Other running copies of the program, found through the per-user registry of application
-// windows that every copy publishes.
-#include "desktop/desktop_face.h"
-#include "face_state.h"
-#include "runtime/runtime.h"
+#include "running_copies.h"
+
+#include "widgets/window.h"
 
 namespace desktop {
 
-bool DesktopFace::Start(const std::string& appWindowClass, const std::string& title) {
-  return state_->instances.Start(appWindowClass, title);
+RegistryRunningCopies::RegistryRunningCopies(FaceContext& face) : face_(face) {
+  registry_.onRestore = [&face] {
+    if (DesktopWindow* main = face.MainWindow()) main->Restore();
+  };
+  registry_.onPresent = [&face](std::uint32_t userTime) {
+    if (DesktopWindow* main = face.MainWindow()) main->PresentForUserAction(userTime);
+  };
 }
 
-void DesktopFace::TitleChanged(const std::string& title) {
-  state_->instances.SetTitle(title);
+bool RegistryRunningCopies::Start(const std::string& appWindowClass, const std::string& title) {
+  return registry_.Start(appWindowClass, title);
 }
 
-std::int32_t DesktopFace::FindWindow(const std::string& className, const std::string& title) {
+void RegistryRunningCopies::TitleChanged(const std::string& title) {
+  registry_.SetTitle(title);
+}
+
+std::int32_t RegistryRunningCopies::FindWindow(const std::string& className,
+                                               const std::string& title) {
   // This copy's own application window is never the running copy that the search looks for: a
   // copy that went on as "unwanted instance" would otherwise find itself when a further chat
   // window applies the rule, and end.
-  return state_->instances.FindWindow(className, title, /*includeOwn=*/false);
+  return registry_.FindWindow(className, title, /*includeOwn=*/false);
 }
 
-std::int32_t DesktopFace::MainWindowOf(std::int32_t appWindow) {
-  return state_->instances.MainWindowOf(appWindow);
+std::int32_t RegistryRunningCopies::MainWindowOf(std::int32_t appWindow) {
+  return registry_.MainWindowOf(appWindow);
 }
 
-bool DesktopFace::Restore(std::int32_t hWnd) {
-  return state_->instances.Restore(hWnd);
+bool RegistryRunningCopies::Restore(std::int32_t hWnd) {
+  return registry_.Restore(hWnd);
 }
 
-bool DesktopFace::Foreground(std::int32_t hWnd) {
-  return state_->instances.Present(hWnd, state_->userTime);
+bool RegistryRunningCopies::Foreground(std::int32_t hWnd) {
+  return registry_.Present(hWnd, face_.LatestUserAction());
 }
 
 }  // namespace desktop

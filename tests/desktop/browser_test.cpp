@@ -128,7 +128,7 @@ TEST_F(BrowserWindowTest, StartUpLoadsBothViewsAndTakesAwayTheCloseButton) {
   GtkWidget* paypal = face.InnerWidget(donation);
   EXPECT_TRUE(PumpUntil([&] { return Title(paypal) == "Donate to VelvetDen"; }))
       << "the donation page loads from the program's folder";
-  EXPECT_EQ(donation.LocationURL(), "file://" + face.AppPath() + "/paypal.html");
+  EXPECT_EQ(donation.LocationURL(), "file://" + face.Faces().desktop.AppPath() + "/paypal.html");
   EXPECT_FALSE(gtk_window_get_deletable(GTK_WINDOW(top)));
   EXPECT_EQ(browser.Get<runtime::TextBox>("Text2").Text(), "1280x1024");
 

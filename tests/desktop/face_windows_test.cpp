@@ -17,7 +17,7 @@ TEST_F(FaceTest, WebViewsLoadWebAndLocalAddresses) {
   EXPECT_TRUE(PumpUntil([&] { return view.LocationURL() == "about:blank"; }));
 
   // A page beside the program, with a space in its name: loaded as a file address.
-  std::string page = face.AppPath() + "/face test page.html";
+  std::string page = face.Faces().desktop.AppPath() + "/face test page.html";
   std::ofstream(page) << "<html><head><title>Local Page</title></head>"
                          "<body style='background:#00ff00'></body></html>";
   view.Navigate(page);
@@ -181,16 +181,17 @@ TEST_F(FaceTest, OnTopShowsAWindowAboveOthersWithoutTakingTheFocus) {
 }
 
 TEST_F(FaceTest, TheScreenTheClockAndTheProgramFolder) {
-  runtime::ScreenMetrics screen = face.Screen();
+  runtime::ScreenMetrics screen = face.Faces().windows.Screen();
   EXPECT_EQ(screen.widthTwips, 1280 * 15);
   EXPECT_EQ(screen.heightTwips, 1024 * 15);
   EXPECT_EQ(screen.twipsPerPixelX, 15);
   gchar* exe = g_file_read_link("/proc/self/exe", nullptr);
   gchar* folder = g_path_get_dirname(exe);
-  EXPECT_EQ(face.AppPath(), folder);
+  EXPECT_EQ(face.Faces().desktop.AppPath(), folder);
   g_free(folder);
   g_free(exe);
-  auto now = std::chrono::duration_cast<std::chrono::microseconds>(face.Now().time_since_epoch());
+  auto now = std::chrono::duration_cast<std::chrono::microseconds>(
+      face.Faces().clock.Now().time_since_epoch());
   EXPECT_NEAR(static_cast<double>(now.count()), static_cast<double>(g_get_monotonic_time()), 5000)
       << "the runtime's clock is GLib's monotonic clock";
 }

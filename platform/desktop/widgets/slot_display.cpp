@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "face_services.h"
+#include "face_context.h"
 #include "widgets/slot_kinds.h"
 #include "widgets/window.h"
 
@@ -111,8 +111,8 @@ class ImageSlot final : public SurfaceSlot {
     GdkPixbuf* picture = nullptr;
     if (!Row().picture.empty() && Rect().width > 0 && Rect().height > 0) {
       // A picture exactly the control's size, so that the image widget shows it as it stands.
-      picture = window.Face().pictures.Get(window.Face().appPath + "/" + Row().picture,
-                                           Rect().width, Rect().height, Row().stretch);
+      picture = window.Face().Pictures().Get(window.Face().AppPath() + "/" + Row().picture,
+                                             Rect().width, Rect().height, Row().stretch);
     }
     GtkWidget* image = picture != nullptr ? gtk_image_new_from_pixbuf(picture) : gtk_image_new();
     SetWidgets(image, image);

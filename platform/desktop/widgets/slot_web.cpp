@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "face_services.h"
+#include "face_context.h"
 #include "runtime/address.h"
 #include "web/script_dialogs.h"
 #include "web/web_recovery.h"
@@ -24,7 +24,7 @@ class WebSlot final : public Slot {
  public:
   WebSlot(DesktopWindow& window, runtime::Control& control) : Slot(window, control) {
     Boxed(gtk_event_box_new());
-    waiting_ = window.Face().web.RunWhenOpen([this] {
+    waiting_ = window.Face().Web().RunWhenOpen([this] {
       waiting_ = 0;
       MakeView();
     });
@@ -47,7 +47,7 @@ class WebSlot final : public Slot {
 
  protected:
   void WidgetsGoing() override {
-    window().Face().web.Forget(waiting_);
+    window().Face().Web().Forget(waiting_);
     waiting_ = 0;
     if (dialogs_) dialogs_->Stop();
     if (recovery_) recovery_->Stop();
@@ -56,7 +56,7 @@ class WebSlot final : public Slot {
  private:
   void MakeView() {
     if (WidgetsGone()) return;
-    GtkWidget* view = window().Face().web.NewView(Row().name);
+    GtkWidget* view = window().Face().Web().NewView(Row().name);
     gtk_widget_destroy(Inner());  // the stand-in
     CanvasPut(Outer(), view, {0, 0, Rect().width, Rect().height}, false);
     gtk_widget_show(view);

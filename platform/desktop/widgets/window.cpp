@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "face_services.h"
+#include "face_context.h"
 #include "guard.h"
 #include "other_copies.h"
 #include "report/report.h"
@@ -43,7 +43,7 @@ bool ContextMenuKey(const GdkEventKey* event) {
 
 }  // namespace
 
-DesktopWindow::DesktopWindow(FaceServices& face, runtime::Form& form) : face_(face), form_(form) {
+DesktopWindow::DesktopWindow(FaceContext& face, runtime::Form& form) : face_(face), form_(form) {
   const runtime::FormLayout& layout = form.Layout();
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   g_object_ref(window_);
@@ -55,7 +55,7 @@ DesktopWindow::DesktopWindow(FaceServices& face, runtime::Form& form) : face_(fa
   }
   gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), !layout.showInTaskbar);
   if (!layout.icon.empty()) {
-    std::string icon = face.appPath + "/" + layout.icon;
+    std::string icon = face.AppPath() + "/" + layout.icon;
     if (g_file_test(icon.c_str(), G_FILE_TEST_IS_REGULAR)) {
       GError* error = nullptr;
       if (!gtk_window_set_icon_from_file(GTK_WINDOW(window_), icon.c_str(), &error)) {
@@ -86,7 +86,7 @@ DesktopWindow::DesktopWindow(FaceServices& face, runtime::Form& form) : face_(fa
   windowHandlers_.emplace_back(window_, "key-press-event", G_CALLBACK(OnKey), this);
   windowHandlers_.emplace_back(window_, "window-state-event", G_CALLBACK(OnState), this);
   gtk_window_set_deletable(GTK_WINDOW(window_), form.SysMenu().HasClose());
-  face_.Add(this);
+  face_.Add(*this);
 }
 
 DesktopWindow::~DesktopWindow() {
@@ -184,7 +184,7 @@ Slot* DesktopWindow::SlotOfWidget(const GtkWidget* outer) const {
 
 void DesktopWindow::Destroy() {
   if (client_ == nullptr) return;
-  face_.Remove(this);
+  face_.Remove(*this);
   for (const auto& slot : slots_) slot->Disconnect();
   CanvasSetHost(client_, nullptr);
   windowHandlers_.clear();
@@ -320,8 +320,8 @@ void DesktopWindow::ShowWithoutFocus() {
 
 void DesktopWindow::Shown() {
   lastRaised_ = g_get_monotonic_time();
-  face_.windowShown = true;
-  face_.web.OpenAfterFirstFrame(window_);
+  face_.WindowShown();
+  face_.Web().OpenAfterFirstFrame(window_);
 }
 
 bool DesktopWindow::ShowUnderAnotherCopysBox() {

@@ -15,11 +15,11 @@
 
 namespace desktop {
 
-struct FaceServices;
+class FaceContext;
 
 class DesktopWindow final : public runtime::WindowPeer {
  public:
-  DesktopWindow(FaceServices& face, runtime::Form& form);
+  DesktopWindow(FaceContext& face, runtime::Form& form);
   ~DesktopWindow() override;
   DesktopWindow(const DesktopWindow&) = delete;
   DesktopWindow& operator=(const DesktopWindow&) = delete;
@@ -38,7 +38,7 @@ class DesktopWindow final : public runtime::WindowPeer {
 
   runtime::Form& Model() const { return form_; }
   GtkWidget* Toplevel() const { return window_; }
-  FaceServices& Face() const { return face_; }
+  FaceContext& Face() const { return face_; }
   Slot* SlotOf(const runtime::Control& control) const;
   Slot* SlotOfWidget(const GtkWidget* outer) const;
   // When the window was last shown or presented, to pick a message box's owner.
@@ -76,7 +76,7 @@ class DesktopWindow final : public runtime::WindowPeer {
   // The slot whose widgets hold the window's focus, or nullptr.
   Slot* FocusedSlot() const;
 
-  FaceServices& face_;
+  FaceContext& face_;
   runtime::Form& form_;
   GtkWidget* window_ = nullptr;
   GtkWidget* client_ = nullptr;
