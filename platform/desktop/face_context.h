@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "attention.h"
 #include "runtime/runtime.h"
 #include "web/web_engine.h"
 #include "widgets/pictures.h"
@@ -35,6 +36,7 @@ class FaceContext {
 
   const std::string& AppPath() const { return appPath_; }
   WebEngine& Web() { return web_; }
+  desktop::Attention& Attention() { return attention_; }
   PictureCache& Pictures() { return pictures_; }
 
   // --- the live windows, in the order they were created; the first is the main window, which
@@ -66,6 +68,7 @@ class FaceContext {
  private:
   runtime::Runtime* runtime_ = nullptr;
   std::string appPath_;
+  desktop::Attention attention_;  // before the web engine, whose pages call for it
   WebEngine web_;
   PictureCache pictures_;
   std::vector<DesktopWindow*> windows_;

@@ -1,6 +1,8 @@
 // A stand-in for the desktop's notification service on the session bus: it owns
 // org.freedesktop.Notifications, answers as the service does, and writes every call it gets to a
-// file, one a line: "Notify<TAB>app<TAB>summary<TAB>body" or "CloseNotification<TAB>id".
+// file, one a line: "Notify<TAB>id<TAB>replaces<TAB>app<TAB>summary<TAB>body" or
+// "CloseNotification<TAB>id". Its own method Activate(id) stands for the user's click on a
+// notification: it emits ActionInvoked(id, "default").
 //   fake_notifications RECORD READY
 // READY is written once the name is owned.
 #include <gio/gio.h>
@@ -20,6 +22,7 @@ constexpr const char* kIntrospection = R"(
       <arg direction="out" type="u"/>
     </method>
     <method name="CloseNotification"><arg direction="in" type="u"/></method>
+    <method name="Activate"><arg direction="in" type="u"/></method>
     <method name="GetCapabilities"><arg direction="out" type="as"/></method>
     <method name="GetServerInformation">
       <arg direction="out" type="s"/><arg direction="out" type="s"/>
@@ -41,17 +44,28 @@ void Append(const std::string& line) {
   }
 }
 
-void OnCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
+void OnCall(GDBusConnection* bus, const gchar*, const gchar*, const gchar*, const gchar* method,
             GVariant* parameters, GDBusMethodInvocation* invocation, gpointer) {
   const std::string name = method;
   if (name == "Notify") {
     const gchar* app = nullptr;
+    guint32 replaces = 0;
     const gchar* summary = nullptr;
     const gchar* body = nullptr;
-    g_variant_get(parameters, "(&su&s&s&s@as@a{sv}i)", &app, nullptr, nullptr, &summary, &body,
+    g_variant_get(parameters, "(&su&s&s&s@as@a{sv}i)", &app, &replaces, nullptr, &summary, &body,
                   nullptr, nullptr, nullptr);
-    Append("Notify\t" + std::string(app) + "\t" + summary + "\t" + body);
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", ++lastId));
+    // A notification that replaces another keeps its id.
+    const guint32 id = replaces != 0 ? replaces : ++lastId;
+    Append("Notify\t" + std::to_string(id) + "\t" + std::to_string(replaces) + "\t" + app + "\t" +
+           summary + "\t" + body);
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", id));
+  } else if (name == "Activate") {
+    guint32 id = 0;
+    g_variant_get(parameters, "(u)", &id);
+    g_dbus_connection_emit_signal(bus, nullptr, "/org/freedesktop/Notifications",
+                                  "org.freedesktop.Notifications", "ActionInvoked",
+                                  g_variant_new("(us)", id, "default"), nullptr);
+    g_dbus_method_invocation_return_value(invocation, nullptr);
   } else if (name == "CloseNotification") {
     guint32 id = 0;
     g_variant_get(parameters, "(u)", &id);

@@ -218,6 +218,39 @@ TEST(OutsideStartPace, OneStartASecondAndARefusalDoesNotPushTheNextBack) {
   }
 }
 
+TEST(NotificationPace, AFewASecondOverASlidingSecondAndTheFirstDropOfAPageReported) {
+  VirtualClock clock;
+  NotificationPace pace(clock);
+  const Instant start = clock.Now();
+  using Verdict = NotificationPace::Verdict;
+  struct Notification {
+    std::chrono::milliseconds at;
+    Verdict verdict;
+    bool newPageBefore = false;
+  };
+  const Notification notifications[] = {
+      {0ms, Verdict::Show},
+      {0ms, Verdict::Show},
+      {400ms, Verdict::Show},
+      {500ms, Verdict::DropAndReport},  // the fourth within a second
+      {600ms, Verdict::Drop},           // reported once
+      {999ms, Verdict::Drop},
+      {1000ms, Verdict::Show},  // the first two are a second old: two may come
+      {1000ms, Verdict::Show},
+      {1001ms, Verdict::Drop},
+      {1399ms, Verdict::Drop},
+      {1400ms, Verdict::Show},
+      {1500ms, Verdict::DropAndReport, true},  // another page: still paced, reported afresh
+      {1500ms, Verdict::Drop},
+      {5000ms, Verdict::Show},
+  };
+  for (const Notification& n : notifications) {
+    clock.Advance(start + n.at - clock.Now());
+    if (n.newPageBefore) pace.NewPage();
+    EXPECT_EQ(pace.Judge(), n.verdict) << "at " << n.at.count() << " ms";
+  }
+}
+
 TEST(DialogLoop, DialogsBackToBackAreSilencedUntilTheNextPage) {
   struct Case {
     const char* name;

@@ -2,7 +2,6 @@
 #include "web/notifications.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "guard.h"
 #include "report/report.h"
@@ -22,11 +21,11 @@ struct Ticket {
 
 }  // namespace
 
+DesktopNotifications::DesktopNotifications(Attention& attention, const MonotonicClock& clock)
+    : attention_(attention), clock_(clock) {}
+
 DesktopNotifications::~DesktopNotifications() {
-  for (Shown& shown : shown_) {
-    g_signal_handler_disconnect(shown.notification, shown.closedHandler);
-    g_object_unref(shown.notification);
-  }
+  WithdrawAll();
   if (bus_ != nullptr) {
     g_dbus_connection_signal_unsubscribe(bus_, closedSubscription_);
     g_dbus_connection_signal_unsubscribe(bus_, actionSubscription_);
@@ -54,110 +53,164 @@ bool DesktopNotifications::Connect() {
   return true;
 }
 
-DesktopNotifications::Shown* DesktopNotifications::Find(std::uint64_t key) {
-  auto it =
-      std::find_if(shown_.begin(), shown_.end(), [&](const Shown& s) { return s.key == key; });
-  return it != shown_.end() ? &*it : nullptr;
+DesktopNotifications::Notice* DesktopNotifications::Find(std::uint64_t key) {
+  auto it = std::find_if(notices_.begin(), notices_.end(),
+                         [&](const auto& notice) { return notice->key == key; });
+  return it != notices_.end() ? it->get() : nullptr;
 }
 
-DesktopNotifications::Shown* DesktopNotifications::FindId(guint32 id) {
-  auto it = std::find_if(shown_.begin(), shown_.end(),
-                         [&](const Shown& s) { return s.id != 0 && s.id == id; });
-  return it != shown_.end() ? &*it : nullptr;
+DesktopNotifications::Notice* DesktopNotifications::FindId(guint32 id) {
+  auto it = std::find_if(notices_.begin(), notices_.end(),
+                         [&](const auto& notice) { return notice->id != 0 && notice->id == id; });
+  return it != notices_.end() ? it->get() : nullptr;
 }
 
-void DesktopNotifications::Forget(std::uint64_t key) {
-  auto it =
-      std::find_if(shown_.begin(), shown_.end(), [&](const Shown& s) { return s.key == key; });
-  if (it == shown_.end()) return;
-  WebKitNotification* notification = it->notification;
-  g_signal_handler_disconnect(notification, it->closedHandler);
-  shown_.erase(it);
-  g_object_unref(notification);
+DesktopNotifications::Notice& DesktopNotifications::NoticeOf(WebKitWebView* view) {
+  for (const auto& notice : notices_) {
+    if (notice->view == view) return *notice;
+  }
+  return *notices_.emplace_back(std::make_unique<Notice>(*this, view, nextKey_++, clock_));
 }
 
-void DesktopNotifications::CloseOnDesktop(guint32 id) {
+void DesktopNotifications::ClosePage(Notice& notice) {
+  WebKitNotification* page = notice.page;
+  if (page == nullptr) return;
+  notice.pageClosed.Disconnect();
+  notice.page = nullptr;
+  webkit_notification_close(page);
+  g_object_unref(page);
+}
+
+void DesktopNotifications::CloseOnDesktop(Notice& notice) {
+  // While the service has not named it yet, its answer closes it.
+  if (notice.id == 0 || bus_ == nullptr) return;
   g_dbus_connection_call(bus_, kService, kPath, kInterface, "CloseNotification",
-                         g_variant_new("(u)", id), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
-                         nullptr, nullptr);
+                         g_variant_new("(u)", notice.id), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
+                         nullptr, nullptr, nullptr);
+  notice.id = 0;
 }
 
-void DesktopNotifications::Show(WebKitNotification* notification) {
+void DesktopNotifications::Show(WebKitWebView* view, WebKitNotification* notification) {
   if (!Connect()) {
     webkit_notification_close(notification);
     return;
   }
-  const std::uint64_t key = nextKey_++;
-  g_object_ref(notification);
-  gulong closed = g_signal_connect_data(
-      notification, "closed", G_CALLBACK(OnPageClosed), new Ticket{this, key},
-      [](gpointer data, GClosure*) { delete static_cast<Ticket*>(data); }, GConnectFlags{});
-  shown_.push_back({key, notification, closed, 0, false});
+  Notice& notice = NoticeOf(view);
+  switch (notice.pace.Judge()) {
+    case NotificationPace::Verdict::Show:
+      break;
+    case NotificationPace::Verdict::DropAndReport: {
+      const gchar* uri = webkit_web_view_get_uri(view);
+      report::Info(std::string(uri != nullptr ? uri : "a page") +
+                   " shows notifications faster than " +
+                   std::to_string(NotificationPace::kPerSecond) + " a second; the rest dropped");
+      [[fallthrough]];
+    }
+    case NotificationPace::Verdict::Drop:
+      webkit_notification_close(notification);
+      return;
+  }
+  ClosePage(notice);
+  notice.page = WEBKIT_NOTIFICATION(g_object_ref(notification));
+  notice.pageClosed = SignalConnection(notification, "closed", G_CALLBACK(OnPageClosed), &notice);
+  attention_.Call(GTK_WIDGET(view));
+  if (notice.asking) {
+    notice.askAgain = true;  // the newest goes out once the service has answered
+    return;
+  }
+  Ask(notice);
+}
 
-  const gchar* title = webkit_notification_get_title(notification);
-  const gchar* body = webkit_notification_get_body(notification);
+void DesktopNotifications::Ask(Notice& notice) {
+  const gchar* title = webkit_notification_get_title(notice.page);
+  const gchar* body = webkit_notification_get_body(notice.page);
   // The service may read the body as markup: the page's text is shown as it is written.
   gchar* escapedBody = g_markup_escape_text(body != nullptr ? body : "", -1);
   const gchar* actions[] = {"default", "Show", nullptr};
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
   const gchar* app = g_get_application_name();
+  // The view's notification on the desktop is replaced, not joined by another.
   GVariant* parameters =
-      g_variant_new("(susss^asa{sv}i)", app != nullptr ? app : "velvetden", guint32{0}, "",
+      g_variant_new("(susss^asa{sv}i)", app != nullptr ? app : "velvetden", notice.id, "",
                     title != nullptr ? title : "", escapedBody, actions, &hints, gint32{-1});
   g_free(escapedBody);
+  notice.asking = true;
+  notice.askAgain = false;
   g_dbus_connection_call(bus_, kService, kPath, kInterface, "Notify", parameters,
                          G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, OnNotified,
-                         new Ticket{this, key});
+                         new Ticket{this, notice.key});
+}
+
+void DesktopNotifications::Withdraw(WebKitWebView* view) {
+  for (const auto& notice : notices_) {
+    if (notice->view != view) continue;
+    ClosePage(*notice);
+    CloseOnDesktop(*notice);
+    notice->pace.NewPage();
+  }
+}
+
+void DesktopNotifications::Forget(WebKitWebView* view) {
+  Withdraw(view);
+  std::erase_if(notices_, [&](const auto& notice) { return notice->view == view; });
+}
+
+void DesktopNotifications::WithdrawAll() {
+  for (const auto& notice : notices_) {
+    ClosePage(*notice);
+    CloseOnDesktop(*notice);
+  }
+  notices_.clear();
+  // The calls leave before the program does.
+  if (bus_ != nullptr) g_dbus_connection_flush_sync(bus_, nullptr, nullptr);
 }
 
 void DesktopNotifications::OnNotified(GObject* bus, GAsyncResult* result, gpointer data) {
   Guarded("a notification shown", [&] {
     auto* ticket = static_cast<Ticket*>(data);
     DesktopNotifications* self = ticket->owner;
-    const std::uint64_t key = ticket->key;
+    Notice* notice = self->Find(ticket->key);
     delete ticket;
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
-    Shown* shown = self->Find(key);
     if (reply == nullptr) {
       report::Warn(std::string("the desktop did not show a notification: ") + error->message);
       g_error_free(error);
-      if (shown != nullptr) {
-        WebKitNotification* notification = shown->notification;
-        g_object_ref(notification);
-        self->Forget(key);
-        webkit_notification_close(notification);
-        g_object_unref(notification);
+      if (notice != nullptr) {
+        notice->asking = false;
+        ClosePage(*notice);
       }
       return;
     }
     guint32 id = 0;
     g_variant_get(reply, "(u)", &id);
     g_variant_unref(reply);
-    if (shown == nullptr) return;
-    if (shown->closedByPage) {
-      self->Forget(key);
-      self->CloseOnDesktop(id);
+    if (notice == nullptr) {
+      // The view went while the service was answering.
+      g_dbus_connection_call(G_DBUS_CONNECTION(bus), kService, kPath, kInterface,
+                             "CloseNotification", g_variant_new("(u)", id), nullptr,
+                             G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
       return;
     }
-    shown->id = id;
+    notice->asking = false;
+    notice->id = id;
+    if (notice->page == nullptr) {
+      self->CloseOnDesktop(*notice);  // closed by its page, or its page was left, meanwhile
+    } else if (notice->askAgain) {
+      self->Ask(*notice);
+    }
   });
 }
 
 void DesktopNotifications::OnPageClosed(WebKitNotification*, gpointer data) {
   Guarded("a notification closed by its page", [&] {
-    auto* ticket = static_cast<Ticket*>(data);
-    DesktopNotifications* self = ticket->owner;
-    Shown* shown = self->Find(ticket->key);
-    if (shown == nullptr) return;
-    if (shown->id == 0) {
-      shown->closedByPage = true;  // closed on the desktop once the service names it
-      return;
-    }
-    guint32 id = shown->id;
-    self->Forget(ticket->key);  // frees the ticket with the handler
-    self->CloseOnDesktop(id);
+    auto* notice = static_cast<Notice*>(data);
+    notice->pageClosed.Disconnect();
+    g_object_unref(notice->page);
+    notice->page = nullptr;
+    // One whose Notify is on its way is closed on the desktop once the service answers.
+    if (!notice->asking) notice->owner.CloseOnDesktop(*notice);
   });
 }
 
@@ -171,21 +224,19 @@ void DesktopNotifications::OnServiceSignal(GDBusConnection*, const gchar*, const
         g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
       guint32 reason = 0;
       g_variant_get(parameters, "(uu)", &id, &reason);
-      Shown* shown = self->FindId(id);
-      if (shown == nullptr) return;
-      WebKitNotification* notification = shown->notification;
-      g_object_ref(notification);
-      self->Forget(shown->key);
-      webkit_notification_close(notification);
-      g_object_unref(notification);
+      if (Notice* notice = self->FindId(id)) {
+        notice->id = 0;
+        ClosePage(*notice);
+      }
     } else if (g_strcmp0(signal, "ActionInvoked") == 0 &&
                g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
       const gchar* action = nullptr;
       g_variant_get(parameters, "(u&s)", &id, &action);
-      Shown* shown = self->FindId(id);
-      if (shown != nullptr && g_strcmp0(action, "default") == 0) {
-        webkit_notification_clicked(shown->notification);
-      }
+      Notice* notice = self->FindId(id);
+      if (notice == nullptr || g_strcmp0(action, "default") != 0) return;
+      // The user answers the page's call: its window comes forward, and the page hears of it.
+      self->attention_.Answer(GTK_WIDGET(notice->view));
+      if (notice->page != nullptr) webkit_notification_clicked(notice->page);
     }
   });
 }

@@ -5,35 +5,62 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+#include "attention.h"
+#include "clock.h"
+#include "signal_connection.h"
+#include "web/web_rules.h"
 
 namespace desktop {
 
+// Each view has at most one notification on the desktop: a page's newer one replaces it, one
+// beyond the pace is dropped, and it goes when the view leaves the page. So a page that floods
+// the desktop costs a few calls a second and no memory that grows.
 class DesktopNotifications {
  public:
-  DesktopNotifications() = default;
+  // attention: called when a page's notification is shown, answered when the user activates it.
+  explicit DesktopNotifications(Attention& attention, const MonotonicClock& clock = SystemClock());
   ~DesktopNotifications();
   DesktopNotifications(const DesktopNotifications&) = delete;
   DesktopNotifications& operator=(const DesktopNotifications&) = delete;
 
-  // Shows a page's notification. When the page closes it the desktop's goes too; when the user
-  // closes or clicks the desktop's, the page hears of it.
-  void Show(WebKitNotification* notification);
+  // Shows a page's notification for its view. When the page closes it the desktop's goes too;
+  // when the user closes or clicks the desktop's, the page hears of it.
+  void Show(WebKitWebView* view, WebKitNotification* notification);
+  // The view left its page: its notification goes from the desktop.
+  void Withdraw(WebKitWebView* view);
+  // The view goes, and what the notifications knew of it.
+  void Forget(WebKitWebView* view);
+  // The program ends: every notification goes from the desktop before it does.
+  void WithdrawAll();
 
  private:
-  struct Shown {
-    std::uint64_t key;  // ours, known before the service answers with its id
-    WebKitNotification* notification;
-    gulong closedHandler;
-    guint32 id;  // the service's; 0 until it answers
-    bool closedByPage;
+  // A view's notification on the desktop.
+  struct Notice {
+    Notice(DesktopNotifications& notifications, WebKitWebView* shownIn, std::uint64_t ours,
+           const MonotonicClock& clock)
+        : owner(notifications), view(shownIn), key(ours), pace(clock) {}
+    DesktopNotifications& owner;
+    WebKitWebView* view;
+    std::uint64_t key;                   // ours, for the service's answers
+    WebKitNotification* page = nullptr;  // the page's, while it is the one shown (owned)
+    SignalConnection pageClosed;         // the page closes it
+    guint32 id = 0;                      // the service's, once it has answered
+    bool asking = false;                 // a Notify call is on its way
+    bool askAgain = false;               // a newer one came meanwhile
+    NotificationPace pace;
   };
 
   bool Connect();
-  Shown* Find(std::uint64_t key);
-  Shown* FindId(guint32 id);
-  void Forget(std::uint64_t key);
-  void CloseOnDesktop(guint32 id);
+  Notice* Find(std::uint64_t key);
+  Notice* FindId(guint32 id);
+  Notice& NoticeOf(WebKitWebView* view);
+  void Ask(Notice& notice);
+  // The page's notification is no longer shown: the page hears that it closed.
+  static void ClosePage(Notice& notice);
+  void CloseOnDesktop(Notice& notice);
 
   static void OnNotified(GObject* bus, GAsyncResult* result, gpointer data);
   static void OnPageClosed(WebKitNotification* notification, gpointer data);
@@ -41,12 +68,14 @@ class DesktopNotifications {
                               const gchar* interface, const gchar* signal, GVariant* parameters,
                               gpointer self);
 
+  Attention& attention_;
+  const MonotonicClock& clock_;
   GDBusConnection* bus_ = nullptr;
   bool unavailable_ = false;
   guint closedSubscription_ = 0;
   guint actionSubscription_ = 0;
   std::uint64_t nextKey_ = 1;
-  std::vector<Shown> shown_;
+  std::vector<std::unique_ptr<Notice>> notices_;
 };
 
 }  // namespace desktop

@@ -34,8 +34,8 @@ bool SandboxCanAdd(const std::string& path) {
 }  // namespace
 
 WebEngine::WebEngine(std::string appPath, const std::string& siteBase,
-                     runtime::DesktopServices& desktop)
-    : appPath_(std::move(appPath)), policy_(siteBase, desktop) {}
+                     runtime::DesktopServices& desktop, Attention& attention)
+    : appPath_(std::move(appPath)), policy_(siteBase, desktop, attention) {}
 
 WebEngine::~WebEngine() {
   Shutdown();
@@ -160,6 +160,7 @@ void WebEngine::OnViewGone(gpointer self, GObject* view) {
 
 void WebEngine::Shutdown() {
   shutDown_ = true;
+  policy_.WithdrawNotifications();
   for (auto& [family, views] : families_) {
     for (WebKitWebView* view : views) g_object_weak_unref(G_OBJECT(view), OnViewGone, this);
   }

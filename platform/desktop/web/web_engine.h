@@ -15,12 +15,16 @@
 
 namespace desktop {
 
+class Attention;
+
 class WebEngine {
  public:
   // appPath: the program's folder, which holds the local pages the views may load. siteBase: the
   // chat site (scheme and host), whose pages may show desktop notifications.
-  // desktop: where the pages' outside links go.
-  WebEngine(std::string appPath, const std::string& siteBase, runtime::DesktopServices& desktop);
+  // desktop: where the pages' outside links go. attention: where the pages' notifications call
+  // for the user.
+  WebEngine(std::string appPath, const std::string& siteBase, runtime::DesktopServices& desktop,
+            Attention& attention);
   ~WebEngine();
   WebEngine(const WebEngine&) = delete;
   WebEngine& operator=(const WebEngine&) = delete;

@@ -74,10 +74,10 @@ bool OutsideStarts::Open(const std::string& uri, AddressRoute route) {
 }
 
 WebPolicy::WebPolicy(const std::string& siteBase, runtime::DesktopServices& desktop,
-                     const MonotonicClock& clock)
+                     Attention& attention, const MonotonicClock& clock)
     : siteOrigin_(siteBase.empty() ? "" : OriginOf(siteBase)),
       starts_(desktop, clock),
-      notifications_(std::make_unique<DesktopNotifications>()) {}
+      notifications_(std::make_unique<DesktopNotifications>(attention, clock)) {}
 
 WebPolicy::~WebPolicy() = default;
 
@@ -122,11 +122,27 @@ void WebPolicy::AttachView(WebKitWebView* view) {
   handlers.emplace_back(view, "permission-request", G_CALLBACK(OnPermission), this);
   handlers.emplace_back(view, "print", G_CALLBACK(OnPrint), this);
   handlers.emplace_back(view, "show-notification", G_CALLBACK(OnNotification), this);
+  handlers.emplace_back(view, "load-changed", G_CALLBACK(OnLoadChanged), this);
   handlers.emplace_back(view, "destroy", G_CALLBACK(OnViewDestroyed), this);
 }
 
+void WebPolicy::WithdrawNotifications() {
+  notifications_->WithdrawAll();
+}
+
 void WebPolicy::OnViewDestroyed(GtkWidget* view, gpointer self) {
-  static_cast<WebPolicy*>(self)->viewHandlers_.erase(WEBKIT_WEB_VIEW(view));
+  Guarded("a view going", [&] {
+    auto* policy = static_cast<WebPolicy*>(self);
+    policy->notifications_->Withdraw(WEBKIT_WEB_VIEW(view));
+    policy->viewHandlers_.erase(WEBKIT_WEB_VIEW(view));
+  });
+}
+
+void WebPolicy::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  Guarded("a view's load", [&] {
+    if (event == WEBKIT_LOAD_COMMITTED)
+      static_cast<WebPolicy*>(self)->notifications_->Withdraw(view);
+  });
 }
 
 gboolean WebPolicy::OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
@@ -241,7 +257,7 @@ gboolean WebPolicy::OnNotification(WebKitWebView* view, WebKitNotification* noti
       webkit_notification_close(notification);
       return TRUE;
     }
-    policy->notifications_->Show(notification);
+    policy->notifications_->Show(view, notification);
     return TRUE;
   });
 }

@@ -17,6 +17,7 @@
 
 namespace desktop {
 
+class Attention;
 class DesktopNotifications;
 
 // Programs started on a page's behalf, each with the address as its one argument, at the pace
@@ -39,8 +40,8 @@ class WebPolicy {
   // siteBase: scheme and host of the chat site, without a trailing slash; its pages may show
   // desktop notifications. Empty: no page may.
   // clock: the time of the outside starts' pace.
-  // desktop: where outside links go.
-  WebPolicy(const std::string& siteBase, runtime::DesktopServices& desktop,
+  // desktop: where outside links go. attention: where notifications call for the user.
+  WebPolicy(const std::string& siteBase, runtime::DesktopServices& desktop, Attention& attention,
             const MonotonicClock& clock = SystemClock());
   ~WebPolicy();
   WebPolicy(const WebPolicy&) = delete;
@@ -51,6 +52,8 @@ class WebPolicy {
   void AttachContext(WebKitWebContext* context);
   // On every new view.
   void AttachView(WebKitWebView* view);
+  // The program ends: the pages' notifications go from the desktop.
+  void WithdrawNotifications();
   // The address that the client itself last asked a view to load.
   static void SetClientAddress(WebKitWebView* view, const std::string& uri);
   // "scheme://host[:port]" of an address; "" when it has no such origin.
@@ -71,6 +74,8 @@ class WebPolicy {
   static void OnInitializeNotifications(WebKitWebContext* context, gpointer self);
   // A view goes: its connections go with it.
   static void OnViewDestroyed(GtkWidget* view, gpointer self);
+  // A view left its page: the page's notification goes.
+  static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
 
   void DecideNavigation(WebKitWebView* view, WebKitNavigationPolicyDecision* decision);
   void DecideNewWindow(WebKitNavigationAction* action);

@@ -3,6 +3,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace desktop {
@@ -49,6 +50,19 @@ bool OutsideStartPace::Allows() const {
 
 void OutsideStartPace::Started() {
   last_ = clock_.Now();
+}
+
+NotificationPace::Verdict NotificationPace::Judge() {
+  const Instant now = clock_.Now();
+  if (count_ < kPerSecond || now - shown_[next_] >= std::chrono::seconds(1)) {
+    shown_[next_] = now;
+    next_ = (next_ + 1) % kPerSecond;
+    count_ = std::min(count_ + 1, kPerSecond);
+    return Verdict::Show;
+  }
+  if (reported_) return Verdict::Drop;
+  reported_ = true;
+  return Verdict::DropAndReport;
 }
 
 bool DialogLoop::MayShow() {

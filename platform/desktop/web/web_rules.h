@@ -3,6 +3,7 @@
 // web_policy.cpp and script_dialogs.cpp feeds them and carries out what they decide.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -41,6 +42,27 @@ class OutsideStartPace {
  private:
   const MonotonicClock& clock_;
   std::optional<Instant> last_;
+};
+
+// A page's notifications on the desktop, a few a second at most: the rest are dropped, and a
+// page's first drop is reported.
+class NotificationPace {
+ public:
+  static constexpr int kPerSecond = 3;
+  enum class Verdict { Show, Drop, DropAndReport };
+
+  explicit NotificationPace(const MonotonicClock& clock) : clock_(clock) {}
+  // A notification comes now.
+  Verdict Judge();
+  // The view shows another page: its first drop is reported again.
+  void NewPage() { reported_ = false; }
+
+ private:
+  const MonotonicClock& clock_;
+  std::array<Instant, kPerSecond> shown_{};  // when the last ones were shown, round
+  int count_ = 0;                            // how many of them there are
+  int next_ = 0;                             // where the next goes: the oldest, once full
+  bool reported_ = false;
 };
 
 // A page that shows its script dialogs back to back, one as soon as the last is closed, is

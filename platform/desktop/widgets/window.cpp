@@ -85,6 +85,7 @@ DesktopWindow::DesktopWindow(FaceContext& face, runtime::Form& form) : face_(fac
   // Before the window's own handling: the focused widget never sees the context-menu key.
   windowHandlers_.emplace_back(window_, "key-press-event", G_CALLBACK(OnKey), this);
   windowHandlers_.emplace_back(window_, "window-state-event", G_CALLBACK(OnState), this);
+  windowHandlers_.emplace_back(window_, "focus-in-event", G_CALLBACK(OnFocusIn), this);
   gtk_window_set_deletable(GTK_WINDOW(window_), form.SysMenu().HasClose());
   face_.Add(*this);
 }
@@ -231,6 +232,14 @@ gboolean DesktopWindow::OnState(GtkWidget*, GdkEventWindowState* event, gpointer
         (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0 && !window->Minimisable()) {
       gtk_window_deiconify(GTK_WINDOW(window->window_));
     }
+    return FALSE;
+  });
+}
+
+gboolean DesktopWindow::OnFocusIn(GtkWidget*, GdkEvent*, gpointer self) {
+  return Guarded("a window taking the focus", [&]() -> gboolean {
+    // The user is back in the program: its calls for attention have been seen.
+    static_cast<DesktopWindow*>(self)->face_.Attention().Seen();
     return FALSE;
   });
 }

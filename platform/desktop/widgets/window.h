@@ -63,6 +63,7 @@ class DesktopWindow final : public runtime::WindowPeer {
   static gboolean OnDelete(GtkWidget* widget, GdkEvent* event, gpointer self);
   static gboolean OnKey(GtkWidget* widget, GdkEventKey* event, gpointer self);
   static gboolean OnState(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
+  static gboolean OnFocusIn(GtkWidget* widget, GdkEvent* event, gpointer self);
   // Shows the window and leaves the focus where it is.
   void ShowWithoutFocus();
   // Shows the window, without the focus, under another copy's message box (an X window).
