@@ -143,11 +143,25 @@ void Browser::Timer3_Timer() {
   }
   if (allowed) {
     okay->Text("OK");
+    guardSilent_ = false;  // the user tried again: the guard watches afresh
     return;
   }
   okay->Text("NOT OK");
+  if (guardSilent_) return;  // the client's own page stands at the address
+  const runtime::TimePoint shown = runtime().Now();
   runtime().MsgBox(kGuardMessage);
-  chat->Navigate(site::Home());
+  const runtime::TimePoint closed = runtime().Now();
+  const runtime::TimePoint siteTime = shown - warningTime_;
+  warningTime_ += std::chrono::duration_cast<runtime::Millis>(closed - shown);
+  std::erase_if(warnings_, [&](runtime::TimePoint at) { return siteTime - at >= kWarningSpan; });
+  warnings_.push_back(siteTime);
+  if (static_cast<int>(warnings_.size()) >= kWarningsInARow) {
+    StartGuardOver();
+    guardSilent_ = true;
+    chat->ShowOwnPage(runtime::OwnPage::SiteKeepsLeaving, site::Home());
+  } else {
+    chat->Navigate(site::Home());
+  }
   Timer3->Enabled(false);
 }
 
@@ -161,7 +175,13 @@ void Browser::PopupOnRightButton(int Button, int, float, float) {
   if (Button == runtime::kRightButton) PopupMenu(*mnucontext);
 }
 
+void Browser::StartGuardOver() {
+  warnings_.clear();
+  guardSilent_ = false;
+}
+
 void Browser::GoTo(const std::string& address) {
+  StartGuardOver();
   chat->Navigate(address);
   box->Visible(false);
 }

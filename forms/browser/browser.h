@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "runtime/binding.h"
 #include "runtime/runtime.h"
@@ -107,6 +108,17 @@ class Browser : public runtime::Form {
                     *mnuBreak = nullptr, *mnuExit = nullptr;
 
   std::array<std::string, 5> allowed_;
+  // A site that keeps leaving its pages would hold the user in a loop of warnings: after
+  // kWarningsInARow warnings within kWarningSpan of the site's own time (a warning's time on
+  // the screen does not count), the guard shows the client's own page instead of sending the
+  // view home again, and stays silent until the view shows an allowed address or the user
+  // chooses where to go.
+  static constexpr int kWarningsInARow = 3;
+  static constexpr runtime::Millis kWarningSpan{10000};
+  void StartGuardOver();
+  std::vector<runtime::TimePoint> warnings_;  // in the site's own time
+  runtime::Millis warningTime_{0};            // how long the warnings stood on the screen
+  bool guardSilent_ = false;
 };
 
 }  // namespace velvetden

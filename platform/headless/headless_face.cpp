@@ -297,6 +297,11 @@ void HeadlessWebView::Navigate(const std::string& address) {
   face_.Log("navigate " + owner_ + "." + control_.Name() + " " + address);
 }
 
+void HeadlessWebView::ShowOwnPage(runtime::OwnPage page, const std::string& tryAgain) {
+  ownPages_.push_back({page, tryAgain});
+  face_.Log("own page " + owner_ + "." + control_.Name() + " (try again: " + tryAgain + ")");
+}
+
 const std::string& HeadlessWebView::LocationURL() {
   return location_;
 }

@@ -178,6 +178,13 @@ void WebBrowser::Navigate(const std::string& address) {
   view->Navigate(address);
 }
 
+void WebBrowser::ShowOwnPage(OwnPage page, const std::string& tryAgain) {
+  WebViewPeer* view = View();
+  if (view == nullptr) throw RuntimeError(91, "Object variable or With block variable not set");
+  runtime().Acted();
+  view->ShowOwnPage(page, tryAgain);
+}
+
 const std::string& WebBrowser::LocationURL() const {
   WebViewPeer* view = View();
   if (view == nullptr) throw RuntimeError(91, "Object variable or With block variable not set");

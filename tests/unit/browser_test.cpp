@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "forms/config.h"
 #include "program.h"
 
@@ -296,6 +298,88 @@ TEST(Guard, WarnsAgainWhenTheOffendingPageIsStillThereAtTheReArm) {
   ASSERT_TRUE(program.Advance(600));
   EXPECT_EQ(program.face.MessageBoxes().size(), 2u);  // at 1 ms and after the re-arm at 500
   EXPECT_EQ(chat.Requests().size(), 3u);              // about:blank, home, home
+}
+
+// A site that keeps leaving its pages cannot hold the user in a loop of warnings.
+
+// Runs the program until the guard has shown this many warnings in all; false if it does not
+// within two seconds.
+bool AdvanceToWarning(Program& program, std::size_t warnings) {
+  for (int ms = 0; ms < 2000 && program.face.MessageBoxes().size() < warnings; ++ms) {
+    if (!program.Advance(1)) return false;
+  }
+  return program.face.MessageBoxes().size() == warnings;
+}
+
+TEST(Guard, ThreeWarningsWithinTenSecondsOfTheSitesTimeShowTheClientsOwnPage) {
+  struct Case {
+    const char* what;
+    runtime::Millis reading;  // how long the user reads each warning
+    runtime::Millis away;     // how long the home page stays before the site leaves again
+    bool ownPage;             // whether the third warning shows the client's own page
+  };
+  for (const Case& c :
+       {Case{"at once, read quickly", runtime::Millis(0), runtime::Millis(0), true},
+        Case{"read slowly", runtime::Millis(8000), runtime::Millis(0), true},
+        Case{"every four seconds", runtime::Millis(300), runtime::Millis(4000), true},
+        Case{"every six seconds", runtime::Millis(300), runtime::Millis(6000), false}}) {
+    SCOPED_TRACE(c.what);
+    Program program;
+    ASSERT_TRUE(program.Start());
+    auto& chat = program.View(program.Main(), "chat");
+    program.face.onMessageBox = [&](const headless::MessageBoxRecord&) {
+      program.face.Advance(c.reading);
+    };
+    for (int warning = 1; warning <= 3; ++warning) {
+      chat.SetLocation("http://elsewhere.example/");
+      ASSERT_TRUE(AdvanceToWarning(program, static_cast<std::size_t>(warning)));
+      if (warning == 3) break;
+      chat.SetLocation(site::Home());  // the home page is back for a while
+      ASSERT_TRUE(program.Advance(static_cast<int>(c.away.count())));
+    }
+    const std::size_t homeRequests =
+        std::count(chat.Requests().begin(), chat.Requests().end(), site::Home());
+    if (!c.ownPage) {
+      EXPECT_TRUE(chat.OwnPages().empty());
+      EXPECT_EQ(homeRequests, 3u);
+      continue;
+    }
+    ASSERT_EQ(chat.OwnPages().size(), 1u);
+    EXPECT_EQ(chat.OwnPages()[0].tryAgain, site::Home());
+    EXPECT_EQ(homeRequests, 2u) << "the third warning sent the view home again";
+    // The own page stands at the foreign address: the guard says so, and nothing more.
+    ASSERT_TRUE(program.Advance(5000));
+    EXPECT_EQ(program.face.MessageBoxes().size(), 3u);
+    EXPECT_EQ(program.user.Text(program.Main(), "okay"), "NOT OK");
+  }
+}
+
+TEST(Guard, TryingAgainOrChoosingARoomStartsTheGuardOver) {
+  for (const char* how : {"the own page's link", "a menu choice"}) {
+    SCOPED_TRACE(how);
+    Program program;
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(program.Advance(5200));  // the picker is up
+    auto& chat = program.View(program.Main(), "chat");
+    chat.SetLocation("http://elsewhere.example/");
+    ASSERT_TRUE(program.Advance(1200));  // warned at once, and after two re-arms
+    ASSERT_EQ(program.face.MessageBoxes().size(), 3u);
+    ASSERT_EQ(chat.OwnPages().size(), 1u);
+    // The popup menu is within reach: no warning stands in the way.
+    if (std::string(how) == "a menu choice") {
+      program.user.ChooseFromPopup(program.Main(), "Image2", "Westside Chat");
+      EXPECT_EQ(chat.Requests().back(), site::Westside());
+    } else {
+      chat.SetLocation(site::Home());
+      ASSERT_TRUE(program.Advance(600));  // the judge runs again after the re-arm
+      EXPECT_EQ(program.user.Text(program.Main(), "okay"), "OK");
+    }
+    // The site leaves again: the guard warns and sends the view home, as it did at first.
+    chat.SetLocation("http://elsewhere.example/");
+    ASSERT_TRUE(AdvanceToWarning(program, 4));
+    EXPECT_EQ(chat.Requests().back(), site::Home());
+    EXPECT_EQ(chat.OwnPages().size(), 1u);
+  }
 }
 
 // --- Popup menu and site navigation

@@ -17,7 +17,7 @@ std::string Escaped(const std::string& text) {
 // A box in the visible part of the view, a little in from its corner; small views get small
 // type, so that the link still fits.
 std::string Page(const std::string& heading, const std::string& text, const std::string& address,
-                 const GdkRectangle& visible) {
+                 const GdkRectangle& visible, const std::string& linkText = "Reload") {
   const bool small = visible.width < 320 || visible.height < 160;
   const int inset = small ? 2 : 24;
   const int width = std::max(visible.width - 2 * inset, 40);
@@ -35,7 +35,8 @@ std::string Page(const std::string& heading, const std::string& text, const std:
       std::string(small ? "2px" : "12px") + ";font-size:" + (small ? "9px" : "22px") +
       "}p{margin:0 0 " + (small ? "2px" : "10px") + ";font-size:" + (small ? "7px" : "14px") +
       "}a{color:#ffd86b}";
-  const std::string link = "<p><a id=\"reload\" href=\"" + Escaped(address) + "\">Reload</a></p>";
+  const std::string link =
+      "<p><a id=\"reload\" href=\"" + Escaped(address) + "\">" + Escaped(linkText) + "</a></p>";
   return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + Escaped(heading) +
          "</title><style>" + css + "</style></head><body><div id=\"message\"><h1>" +
          Escaped(heading) + "</h1>" + (small ? "" : "<p>" + Escaped(text) + "</p>") + link +
@@ -63,6 +64,13 @@ std::string LoadErrorPage(const std::string& address, const std::string& reason,
                           const GdkRectangle& visible) {
   return Page("The page could not be loaded",
               reason + " (" + address + "). Check the connection, then reload.", address, visible);
+}
+
+std::string SiteKeepsLeavingPage(const std::string& tryAgain, const GdkRectangle& visible) {
+  return Page("The chat site keeps leaving its pages",
+              "It went elsewhere again and again, so the client stopped sending it back. Choose a "
+              "room from the menu, or try the chat again.",
+              tryAgain, visible, "Try again");
 }
 
 std::string NotShownPage(const std::string& address, const GdkRectangle& visible) {

@@ -16,6 +16,8 @@ GdkRectangle VisiblePart(GtkWidget* widget);
 // A page that an address could not be loaded, with the reason the network gave.
 std::string LoadErrorPage(const std::string& address, const std::string& reason,
                           const GdkRectangle& visible);
+// A page that the chat site keeps leaving its pages for others, with a link that tries again.
+std::string SiteKeepsLeavingPage(const std::string& tryAgain, const GdkRectangle& visible);
 // A page that the view's page stopped working again and again and is not loaded again by itself.
 std::string NotShownPage(const std::string& address, const GdkRectangle& visible);
 

@@ -8,6 +8,7 @@
 
 #include "face_context.h"
 #include "runtime/address.h"
+#include "web/own_pages.h"
 #include "web/script_dialogs.h"
 #include "web/web_recovery.h"
 #include "widgets/canvas.h"
@@ -39,6 +40,16 @@ class WebSlot final : public Slot {
       return;
     }
     recovery_->Navigate(runtime::ToEngineAddress(address));
+  }
+
+  // The client's own page, at the address the view shows now, which it goes on reporting.
+  void ShowOwnPage(runtime::OwnPage, const std::string& tryAgain) {
+    if (WidgetsGone() || !recovery_) return;
+    dialogs_->Dismiss();
+    const std::string address = recovery_->Location();
+    const std::string html = SiteKeepsLeavingPage(tryAgain, VisiblePart(Inner()));
+    webkit_web_view_load_alternate_html(WEBKIT_WEB_VIEW(Inner()), html.c_str(), address.c_str(),
+                                        address.c_str());
   }
 
   // At once, from what the view last reported: the guard asks every few milliseconds.
@@ -101,6 +112,9 @@ class WebPeer final : public runtime::WebViewPeer {
   ~WebPeer() override { slot_.Detach(); }
   void Changed(runtime::Property what) override { slot_.Changed(what); }
   void Navigate(const std::string& address) override { slot_.Navigate(address); }
+  void ShowOwnPage(runtime::OwnPage page, const std::string& tryAgain) override {
+    slot_.ShowOwnPage(page, tryAgain);
+  }
   const std::string& LocationURL() override { return slot_.LocationURL(); }
 
  private:

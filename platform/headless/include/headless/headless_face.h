@@ -183,6 +183,7 @@ class HeadlessWebView : public runtime::WebViewPeer {
   HeadlessWebView(HeadlessFace& face, runtime::WebBrowser& control, std::string owner);
   void Changed(runtime::Property) override {}
   void Navigate(const std::string& address) override;
+  void ShowOwnPage(runtime::OwnPage page, const std::string& tryAgain) override;
   const std::string& LocationURL() override;
 
   // What the view reports from now on.
@@ -190,6 +191,13 @@ class HeadlessWebView : public runtime::WebViewPeer {
   // Makes the view report its last requested address, as a finished load would.
   void Complete();
   const std::vector<std::string>& Requests() const { return requests_; }
+  // The client's own pages shown, with the address of each one's link; the view goes on
+  // reporting the address it showed before.
+  struct OwnPageShown {
+    runtime::OwnPage page;
+    std::string tryAgain;
+  };
+  const std::vector<OwnPageShown>& OwnPages() const { return ownPages_; }
 
  private:
   HeadlessFace& face_;
@@ -197,6 +205,7 @@ class HeadlessWebView : public runtime::WebViewPeer {
   std::string owner_;
   std::string location_ = "about:blank";  // a view that has loaded nothing shows a blank page
   std::vector<std::string> requests_;
+  std::vector<OwnPageShown> ownPages_;
 };
 
 }  // namespace headless

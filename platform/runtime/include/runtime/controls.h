@@ -34,9 +34,17 @@ class ControlPeer {
 };
 
 // A face's web view.
+// Pages of the client's own that a view shows in place of the site's.
+enum class OwnPage {
+  SiteKeepsLeaving,  // the chat site keeps leaving its pages; a link tries again
+};
+
 class WebViewPeer : public ControlPeer {
  public:
   virtual void Navigate(const std::string& address) = 0;
+  // Shows a page of the client's own, standing at the address the view shows now (which the
+  // view goes on reporting); its link loads `tryAgain`.
+  virtual void ShowOwnPage(OwnPage page, const std::string& tryAgain) = 0;
   // The address of what the view shows now; must not block.
   virtual const std::string& LocationURL() = 0;
 };
@@ -205,6 +213,8 @@ class WebBrowser : public Control {
   // Starts loading an address ("about:blank", a web address, or a local file path); returns at
   // once.
   void Navigate(const std::string& address);
+  // Shows a page of the client's own; its link loads `tryAgain`.
+  void ShowOwnPage(OwnPage page, const std::string& tryAgain);
   // The address of the page the view shows now.
   const std::string& LocationURL() const;
   WebViewPeer* View() const;

@@ -126,6 +126,8 @@ class Runtime {
   // time.
   static constexpr Millis kQuietGrace{500};
   std::optional<TimePoint> RunDueTicks();
+  // The face's clock: the time the ticks run at.
+  TimePoint Now() const { return faces_.clock.Now(); }
   std::optional<TimePoint> NextWake() const;
   std::size_t ArmedTimers() const;
   // Whether a timer would wake nobody now.
