@@ -4,8 +4,6 @@
 
 #include <gdk/gdkx.h>
 
-#include <cstdio>
-
 #include "face_context.h"
 #include "guard.h"
 #include "other_copies.h"
@@ -107,9 +105,8 @@ void DesktopWindow::BuildControls() {
       if (holder != nullptr && holder->ChildCanvas() != nullptr) {
         canvas = holder->ChildCanvas();
       } else {
-        std::fprintf(
-            stderr, "velvetden: %s.%s: container %s holds no controls; placed on the window\n",
-            form_.ClassName().c_str(), slot->Row().name.c_str(), container->Name().c_str());
+        report::Warn(form_.ClassName() + "." + slot->Row().name + ": container " +
+                     container->Name() + " holds no controls; placed on the window");
       }
     }
     CanvasPut(canvas, slot->Outer(), slot->Rect(), slot->OnSurface());
