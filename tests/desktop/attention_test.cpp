@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
@@ -85,10 +86,49 @@ class LauncherWatch {
   guint subscription_;
 };
 
+// Every notification a page shows, watched without keeping it alive: how many are still alive.
+class NotificationCensus {
+ public:
+  NotificationCensus()
+      : signal_(g_signal_lookup("show-notification", WEBKIT_TYPE_WEB_VIEW)),
+        hook_(g_signal_add_emission_hook(signal_, 0, OnShown, this, nullptr)) {}
+  ~NotificationCensus() {
+    g_signal_remove_emission_hook(signal_, hook_);
+    for (GWeakRef& ref : refs_) g_weak_ref_clear(&ref);
+  }
+  NotificationCensus(const NotificationCensus&) = delete;
+  NotificationCensus& operator=(const NotificationCensus&) = delete;
+
+  std::size_t Shown() const { return refs_.size(); }
+  std::size_t Alive() {
+    std::size_t alive = 0;
+    for (GWeakRef& ref : refs_) {
+      if (GObject* object = static_cast<GObject*>(g_weak_ref_get(&ref))) {
+        ++alive;
+        g_object_unref(object);
+      }
+    }
+    return alive;
+  }
+
+ private:
+  static gboolean OnShown(GSignalInvocationHint*, guint count, const GValue* values,
+                          gpointer self) {
+    if (count < 2) return TRUE;
+    auto* census = static_cast<NotificationCensus*>(self);
+    g_weak_ref_init(&census->refs_.emplace_back(), g_value_get_object(&values[1]));
+    return TRUE;
+  }
+  guint signal_;
+  gulong hook_;
+  std::deque<GWeakRef> refs_;  // a GWeakRef must not move
+};
+
 TEST_F(AttentionTest, AFloodIsPacedAndKeepsOneNotificationOnTheDesktopUntilThePageIsLeft) {
   NotificationService service(OutputDir() + "/flood-" + std::to_string(getpid()));
   ASSERT_TRUE(service.Ready()) << "the fake notification service did not start";
   report::Capture reports;
+  NotificationCensus census;
   const std::size_t mark = Mark();
   const auto start = std::chrono::steady_clock::now();
   View().Navigate(SiteBase() + "/hostile/notify-flood.html");
@@ -105,6 +145,10 @@ TEST_F(AttentionTest, AFloodIsPacedAndKeepsOneNotificationOnTheDesktopUntilThePa
   for (std::size_t i = 1; i < calls.size(); ++i) {
     EXPECT_EQ(calls[i].replaces, calls[0].id) << "call " << i << " did not replace the first";
   }
+  // The client keeps what it still shows, and lets every other notification go.
+  EXPECT_GE(census.Shown(), 1000u);
+  EXPECT_TRUE(PumpUntil([&] { return census.Alive() <= 2; }))
+      << census.Alive() << " of " << census.Shown() << " notifications still alive";
   const auto texts = reports.Texts();
   EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
                           [](const std::string& text) {
