@@ -251,6 +251,35 @@ TEST(NotificationPace, AFewASecondOverASlidingSecondAndTheFirstDropOfAPageReport
   }
 }
 
+TEST(DialogTags, OnlyAMessageTaggedWithTheTokenNamesItsOrigin) {
+  const std::string token = "k3y";
+  struct Case {
+    const char* what;
+    std::string raw;
+    std::optional<DialogText> expected;
+  };
+  const Case cases[] = {
+      {"tagged", "\x01k3y\x02http://site:1\x03Hello", DialogText{"http://site:1", "Hello"}},
+      {"an empty message", "\x01k3y\x02null\x03", DialogText{"null", ""}},
+      {"a message with the tag's marks in it", "\x01k3y\x02http://a\x03x\x03\x01y",
+       DialogText{"http://a", "x\x03\x01y"}},
+      {"untagged", "Hello", std::nullopt},
+      {"another token", "\x01guess\x02http://site:1\x03Hello", std::nullopt},
+      {"a token's beginning", "\x01k3\x02http://site:1\x03Hello", std::nullopt},
+      {"no end of the origin", "\x01k3y\x02http://site:1 Hello", std::nullopt},
+      {"the tag not in front", "Hi \x01k3y\x02http://site:1\x03Hello", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::optional<DialogText> text = UntagDialog(c.raw, token);
+    ASSERT_EQ(text.has_value(), c.expected.has_value());
+    if (!text) continue;
+    EXPECT_EQ(text->origin, c.expected->origin);
+    EXPECT_EQ(text->message, c.expected->message);
+  }
+  EXPECT_FALSE(UntagDialog("\x01\x02http://a\x03Hello", "")) << "an empty token tags nothing";
+}
+
 TEST(DialogLoop, DialogsBackToBackAreSilencedUntilTheNextPage) {
   struct Case {
     const char* name;

@@ -85,15 +85,17 @@ void ScriptDialogs::Show(WebKitScriptDialog* dialog) {
   }
   const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
   const bool question = type != WEBKIT_SCRIPT_DIALOG_ALERT;
+  // Only the chat site's frames come this far (WebPolicy): titled with the origin that asks.
+  const std::optional<DialogText> asked =
+      UntagDialog(webkit_script_dialog_get_message(dialog), WebPolicy::DialogToken());
+  if (!asked) return;
   GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view_));
   // Not modal: the window and its menu stay usable while the page waits.
   GtkWidget* widget = gtk_message_dialog_new(
       gtk_widget_is_toplevel(top) ? GTK_WINDOW(top) : nullptr, GTK_DIALOG_DESTROY_WITH_PARENT,
       question ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
-      question ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s",
-      webkit_script_dialog_get_message(dialog));
-  std::string origin = WebPolicy::OriginOf(WebPolicy::ViewAddress(view_));
-  gtk_window_set_title(GTK_WINDOW(widget), origin.empty() ? "A page says" : origin.c_str());
+      question ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s", asked->message.c_str());
+  gtk_window_set_title(GTK_WINDOW(widget), asked->origin.c_str());
   gtk_dialog_set_default_response(GTK_DIALOG(widget), GTK_RESPONSE_OK);
   if (type == WEBKIT_SCRIPT_DIALOG_PROMPT) {
     entry_ = gtk_entry_new();

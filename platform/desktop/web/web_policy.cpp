@@ -122,8 +122,60 @@ void WebPolicy::AttachView(WebKitWebView* view) {
   handlers.emplace_back(view, "permission-request", G_CALLBACK(OnPermission), this);
   handlers.emplace_back(view, "print", G_CALLBACK(OnPrint), this);
   handlers.emplace_back(view, "show-notification", G_CALLBACK(OnNotification), this);
+  // Before the view's own dialogs: a frame of another origin than the site's shows none.
+  handlers.emplace_back(view, "script-dialog", G_CALLBACK(OnScriptDialog), this);
+  handlers.emplace_back(view, "enter-fullscreen", G_CALLBACK(OnEnterFullscreen), this);
+  // A page never takes the whole screen: it could draw a sign-in form of its own there.
+  webkit_settings_set_enable_fullscreen(webkit_web_view_get_settings(view), FALSE);
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+  if (g_object_get_data(G_OBJECT(content), "velvetden-dialog-tags") == nullptr) {
+    WebKitUserScript* script = webkit_user_script_new(
+        DialogTagScript(DialogToken()).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+    g_object_set_data(G_OBJECT(content), "velvetden-dialog-tags", GINT_TO_POINTER(1));
+  }
   handlers.emplace_back(view, "load-changed", G_CALLBACK(OnLoadChanged), this);
   handlers.emplace_back(view, "destroy", G_CALLBACK(OnViewDestroyed), this);
+}
+
+const std::string& WebPolicy::DialogToken() {
+  static const std::string token = [] {
+    gchar* uuid = g_uuid_string_random();
+    std::string letters;
+    for (const gchar* c = uuid; *c != '\0'; ++c) {
+      if (g_ascii_isalnum(*c)) letters += *c;
+    }
+    g_free(uuid);
+    return letters;
+  }();
+  return token;
+}
+
+gboolean WebPolicy::OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self) {
+  return Guarded("a page's dialog", [&]() -> gboolean {
+    // Asking whether to leave a page has no text of the page's, and is never shown.
+    if (webkit_script_dialog_get_dialog_type(dialog) ==
+        WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
+      return FALSE;
+    }
+    auto* policy = static_cast<WebPolicy*>(self);
+    std::optional<DialogText> text =
+        UntagDialog(webkit_script_dialog_get_message(dialog), DialogToken());
+    if (text && !policy->siteOrigin_.empty() && text->origin == policy->siteOrigin_) return FALSE;
+    // Returning without keeping the dialog answers it: "no", and no text.
+    report::Info("a frame of " + (text ? text->origin : std::string("unknown origin")) + " in " +
+                 ViewAddress(view) + " asked for a dialog; refused");
+    return TRUE;
+  });
+}
+
+gboolean WebPolicy::OnEnterFullscreen(WebKitWebView* view, gpointer) {
+  return Guarded("a page's fullscreen request", [&]() -> gboolean {
+    report::Info(ViewAddress(view) + " asked for the whole screen; refused");
+    return TRUE;
+  });
 }
 
 void WebPolicy::WithdrawNotifications() {

@@ -60,6 +60,8 @@ class WebPolicy {
   static std::string OriginOf(const std::string& uri);
   // The address a view shows; "" before it shows any.
   static std::string ViewAddress(WebKitWebView* view);
+  // The secret with which the frames' dialogs are tagged (DialogTagScript), one per process.
+  static const std::string& DialogToken();
 
  private:
   static gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
@@ -72,6 +74,8 @@ class WebPolicy {
                                  gpointer self);
   static void OnDownload(WebKitWebContext* context, WebKitDownload* download, gpointer self);
   static void OnInitializeNotifications(WebKitWebContext* context, gpointer self);
+  static gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self);
+  static gboolean OnEnterFullscreen(WebKitWebView* view, gpointer self);
   // A view goes: its connections go with it.
   static void OnViewDestroyed(GtkWidget* view, gpointer self);
   // A view left its page: the page's notification goes.

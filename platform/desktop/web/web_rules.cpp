@@ -52,6 +52,43 @@ void OutsideStartPace::Started() {
   last_ = clock_.Now();
 }
 
+namespace {
+
+constexpr char kTagStart = '\x01';
+constexpr char kTagOrigin = '\x02';
+constexpr char kTagEnd = '\x03';
+
+}  // namespace
+
+std::string DialogTagScript(const std::string& token) {
+  // Everything the wrappers call is taken before the page's scripts run, so that a page cannot
+  // replace it and read the tag; the wrappers themselves cannot be replaced.
+  return R"JS((() => {
+  const apply = Reflect.apply, define = Object.defineProperty, text = String;
+  const tag = ")JS" +
+         token + R"JS(" + text(self.origin) + "";
+  for (const name of ["alert", "confirm", "prompt"]) {
+    const native = window[name];
+    if (typeof native !== "function") continue;
+    define(window, name, {configurable: false, writable: false, enumerable: true,
+      value: function (message, value) {
+        const shown = tag + (arguments.length > 0 ? text(message) : "");
+        return name === "prompt"
+            ? apply(native, window, [shown, arguments.length > 1 ? text(value) : ""])
+            : apply(native, window, [shown]);
+      }});
+  }
+})();)JS";
+}
+
+std::optional<DialogText> UntagDialog(const std::string& raw, const std::string& token) {
+  const std::string start = std::string(1, kTagStart) + token + kTagOrigin;
+  if (token.empty() || raw.rfind(start, 0) != 0) return std::nullopt;
+  const std::size_t end = raw.find(kTagEnd, start.size());
+  if (end == std::string::npos) return std::nullopt;
+  return DialogText{raw.substr(start.size(), end - start.size()), raw.substr(end + 1)};
+}
+
 NotificationPace::Verdict NotificationPace::Judge() {
   const Instant now = clock_.Now();
   if (count_ < kPerSecond || now - shown_[next_] >= std::chrono::seconds(1)) {

@@ -27,6 +27,20 @@ std::string SchemeOf(const std::string& uri);
 // new window.
 AddressRoute RouteOf(const std::string& uri, bool newWindow);
 
+// A page's script dialogs carry the origin of the frame that asked. The engine does not say which
+// frame shows a dialog, so every frame's alert, confirm and prompt are wrapped, before the page's
+// own scripts run, in functions that put a tag in front of the message: a secret token and the
+// frame's origin. A frame cannot learn the token, so a message without it, or with another
+// origin, did not come from a frame of the chat site.
+struct DialogText {
+  std::string origin;   // "scheme://host[:port]" of the frame, "null" for an opaque one
+  std::string message;  // as the page wrote it
+};
+// The script that wraps a frame's dialogs; token: letters and digits only.
+std::string DialogTagScript(const std::string& token);
+// The origin and the message of a tagged message; nullopt when it carries no tag with the token.
+std::optional<DialogText> UntagDialog(const std::string& raw, const std::string& token);
+
 // Programs started on a page's behalf, at most one a second: more would let one click of a page
 // flood the desktop with windows.
 class OutsideStartPace {
