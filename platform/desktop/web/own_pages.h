@@ -5,6 +5,7 @@
 
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <string>
 
 namespace desktop {
@@ -13,10 +14,12 @@ namespace desktop {
 // clipped by every container above it.
 GdkRectangle VisiblePart(GtkWidget* widget);
 
+// Each says when the view tries the address again by itself, with a link to try it now.
 // A page that an address could not be loaded, with the reason the network gave.
 std::string LoadErrorPage(const std::string& address, const std::string& reason,
-                          const GdkRectangle& visible);
-// A page that the view's page stopped working again and again and is not loaded again by itself.
-std::string NotShownPage(const std::string& address, const GdkRectangle& visible);
+                          std::chrono::seconds nextTry, const GdkRectangle& visible);
+// A page that the view's page stopped working again and again, and is not reloaded at once.
+std::string NotShownPage(const std::string& address, std::chrono::seconds nextTry,
+                         const GdkRectangle& visible);
 
 }  // namespace desktop
