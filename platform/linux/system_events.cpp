@@ -56,8 +56,10 @@ struct WakeWatch::Impl {
     GError* error = nullptr;
     GDBusConnection* bus = g_bus_get_finish(result, &error);
     if (bus == nullptr) {
-      // Cancelled: the watch is gone, and with it data.
-      if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+      // Cancelled: the watch is gone, and with it data. Said once, however often it is watched.
+      static bool said = false;
+      if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) && !said) {
+        said = true;
         report::Info(std::string("waking from sleep goes unnoticed: no system bus (") +
                      error->message + ")");
       }

@@ -303,6 +303,21 @@ TEST(ViewRecoveryMachine, AViewThatCannotLoadReconnectsByItself) {
        "wait stall 30000ms; load " + A + "; changed | changed | changed | stop stall; changed | " +
            "wait start-limit 1000ms; wait stall 30000ms; load " + B + "; changed | stop stall | ",
        A, false},
+      {"a try before the client's page started calls that page off: its commit is a page's",
+       {{0ms, LoadAsked{A}},
+        {0ms, LoadStarted{}},
+        {100ms, LoadFailed{A, LoadFailed::Kind::Error, "refused"}},
+        {100ms, LoadCommitted{}},
+        {150ms, NetworkBack{}},
+        {200ms, LoadStarted{}},
+        {200ms, AddressReported{A}},
+        {300ms, LoadCommitted{}},
+        {40000ms, TimerDue{Timer::Stall}}},
+       kFirstLoad + " | stop stall; error page " + A + " (next try in 2000ms); wait retry " +
+           "2000ms; changed | changed | " + kAgainAtOnce + " | changed | changed | stop " +
+           "start-limit; stop stall; changed | ",
+       A,
+       false},
       {"a web process that cannot be brought back waits too, and a wake-up tries at once",
        Showing() + std::vector<Step>{{1000ms, ProcessEnded{}},
                                      {1100ms, TimerDue{Timer::Reload}},

@@ -106,6 +106,8 @@ void Machine::Disarm(Timer timer, Step& s) {
 void Machine::LoadPending(const std::string& uri, Step& s) {
   pending_ = uri;
   started_ = false;
+  // A client's page not yet started is called off by this load: the next start is this one's.
+  ownPageNext_ = false;
   if (processUp_) {
     Arm(Timer::StartLimit, kStartLimit, s);
   } else {
