@@ -1,4 +1,5 @@
-// A view's recovery from its page and its web process: stuck loads, ended processes, load errors.
+// A view's recovery from its page, its web process and the network: stuck and stalled loads, ended
+// processes, load errors, and the tries to reconnect.
 #include "web/web_recovery.h"
 
 #include <algorithm>
