@@ -45,6 +45,35 @@ std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b) {
   return a;
 }
 
+// Runs each case on virtual time; withStall: the stall limit's waits are part of the actions.
+void RunCases(const std::vector<RecoveryCase>& cases, bool withStall) {
+  for (const RecoveryCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    VirtualClock clock;
+    const Instant start = clock.Now();
+    Machine machine;
+    std::string actions;
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& step = c.steps[i];
+      clock.Advance(start + step.at - clock.Now());
+      Actions done = machine.Handle(step.event, clock.Now());
+      if (!withStall) {
+        std::erase_if(done, [](const Action& action) {
+          const auto* wait = std::get_if<Wait>(&action);
+          const auto* stop = std::get_if<StopWaiting>(&action);
+          return (wait != nullptr && wait->timer == Timer::Stall) ||
+                 (stop != nullptr && stop->timer == Timer::Stall);
+        });
+      }
+      if (i > 0) actions += " | ";
+      actions += Describe(done);
+    }
+    EXPECT_EQ(actions, c.actions);
+    EXPECT_EQ(machine.Location(""), c.location);
+    EXPECT_EQ(machine.NavigationPending(), c.pending);
+  }
+}
+
 TEST(ViewRecoveryMachine, EventSequencesLeadToTheirActions) {
   const std::vector<RecoveryCase> cases = {
       {"a first load waits for the web process to start, however long",
@@ -102,7 +131,8 @@ TEST(ViewRecoveryMachine, EventSequencesLeadToTheirActions) {
                                      {5000ms, TimerDue{Timer::Reload}},
                                      {9000ms, ProcessEnded{}}},
        kShowing + " | wait reload 100ms; changed | load " + A + "; changed | wait reload 2000ms; " +
-           "changed | load " + A + "; changed | not-shown page " + A + "; changed",
+           "changed | load " + A + "; changed | not-shown page " + A + " (next try in 4000ms); " +
+           "wait retry 4000ms; changed",
        A, false},
       {"ends further apart than the quick-end span each reload soon",
        Showing() + std::vector<Step>{{1000ms, ProcessEnded{}},
@@ -133,7 +163,8 @@ TEST(ViewRecoveryMachine, EventSequencesLeadToTheirActions) {
        A, true},
       {"a failed load shows the client's page at its address",
        {{0ms, LoadAsked{A}}, {10ms, LoadFailed{A, LoadFailed::Kind::Error, "refused"}}},
-       "load " + A + "; changed | error page " + A + "; changed",
+       "load " + A + "; changed | error page " + A + " (next try in 2000ms); wait retry 2000ms; " +
+           "changed",
        A,
        true},
       {"a load called off for the next one leaves that one pending",
@@ -147,22 +178,168 @@ TEST(ViewRecoveryMachine, EventSequencesLeadToTheirActions) {
        "",
        false},
   };
-  for (const RecoveryCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    VirtualClock clock;
-    const Instant start = clock.Now();
-    Machine machine;
-    std::string actions;
-    for (std::size_t i = 0; i < c.steps.size(); ++i) {
-      const Step& step = c.steps[i];
-      clock.Advance(start + step.at - clock.Now());
-      if (i > 0) actions += " | ";
-      actions += Describe(machine.Handle(step.event, clock.Now()));
-    }
-    EXPECT_EQ(actions, c.actions);
-    EXPECT_EQ(machine.Location(""), c.location);
-    EXPECT_EQ(machine.NavigationPending(), c.pending);
+  // Every load sets the stall limit and every commit calls it off: the cases about stalls and
+  // reconnecting below show that wait, these leave it out.
+  RunCases(cases, false);
+}
+
+// A load of A fails at a moment, and the engine shows the client's page at A in its place: the
+// failed load's end, then the page's own start and commit.
+std::vector<Step> FailsAt(std::chrono::milliseconds at) {
+  return {{at, LoadFailed{A, LoadFailed::Kind::Error, "refused"}},
+          {at, LoadCommitted{}},
+          {at, LoadStarted{}},
+          {at, AddressReported{A}},
+          {at, LoadCommitted{}}};
+}
+// What the view does then; a load the view tried again had its start limit set, which the failed
+// load's end calls off.
+std::string Failed(int nextTryMs, bool tried = true) {
+  const std::string wait = std::to_string(nextTryMs) + "ms";
+  return " | stop stall; error page " + A + " (next try in " + wait + "); wait retry " + wait +
+         "; changed | " + (tried ? "stop start-limit; " : "") +
+         "changed | changed | changed | changed";
+}
+// The first load of A, in a web process yet to start.
+const std::string kFirstLoad = "wait stall 30000ms; load " + A + "; changed | changed";
+// A's load again, the view's web process up.
+const std::string kAgain = "wait start-limit 1000ms; wait stall 30000ms; load " + A + "; changed";
+// The same after a wait was cut short.
+const std::string kAgainAtOnce = "stop retry; " + kAgain;
+
+TEST(ViewRecoveryMachine, AViewThatCannotLoadReconnectsByItself) {
+  // A's load fails each time it is tried: the waits double up to the longest and stay there.
+  std::vector<Step> growing = {{0ms, LoadAsked{A}}, {0ms, LoadStarted{}}};
+  std::string grown = kFirstLoad;
+  std::chrono::milliseconds at = 0ms;
+  for (int wait : {2000, 4000, 8000, 16000, 32000, 60000, 60000}) {
+    growing = growing + FailsAt(at);
+    grown += Failed(wait, at > 0ms);
+    at += std::chrono::milliseconds(wait);
+    growing = growing + std::vector<Step>{{at, TimerDue{Timer::Retry}}, {at, LoadStarted{}}};
+    grown += " | " + kAgain + " | changed";
   }
+
+  const std::vector<RecoveryCase> cases = {
+      {"the waits grow from 2 s, twice the last each time, up to 60 s", growing, grown, A, true},
+      {"a page that commits starts the waits afresh",
+       std::vector<Step>{{0ms, LoadAsked{A}}, {0ms, LoadStarted{}}} + FailsAt(0ms) +
+           std::vector<Step>{{2000ms, TimerDue{Timer::Retry}}, {2000ms, LoadStarted{}}} +
+           FailsAt(2000ms) +
+           std::vector<Step>{{6000ms, TimerDue{Timer::Retry}},
+                             {6000ms, LoadStarted{}},
+                             {6100ms, LoadCommitted{}},
+                             {7000ms, LoadAsked{A}},
+                             {7000ms, LoadStarted{}}} +
+           FailsAt(7100ms),
+       kFirstLoad + Failed(2000, false) + " | " + kAgain + " | changed" + Failed(4000) + " | " +
+           kAgain + " | changed | stop start-limit; stop stall; changed | " + kAgain +
+           " | changed" + Failed(2000),
+       A, false},
+      {"the network back and a wake-up each try a waiting view at once; the waits go on",
+       std::vector<Step>{{0ms, LoadAsked{A}}, {0ms, LoadStarted{}}} + FailsAt(0ms) +
+           std::vector<Step>{{500ms, NetworkBack{}}, {500ms, LoadStarted{}}} + FailsAt(600ms) +
+           std::vector<Step>{{700ms, Woke{}}, {700ms, LoadStarted{}}} + FailsAt(800ms) +
+           std::vector<Step>{{8800ms, TimerDue{Timer::Retry}}},
+       kFirstLoad + Failed(2000, false) + " | " + kAgainAtOnce + " | changed" + Failed(4000) +
+           " | " + kAgainAtOnce + " | changed" + Failed(8000) + " | " + kAgain,
+       A, true},
+      {"a shown page is never reloaded: not for the network, a wake-up or a late timer",
+       Showing() + std::vector<Step>{{1000ms, NetworkBack{}},
+                                     {1000ms, Woke{}},
+                                     {31000ms, TimerDue{Timer::Stall}},
+                                     {31000ms, TimerDue{Timer::Retry}}},
+       "wait stall 30000ms; load " + A +
+           "; changed | changed | changed | stop stall; changed |  | " + " |  | ",
+       A, false},
+      {"a load under way is not tried again for the network or a wake-up",
+       Showing() +
+           std::vector<Step>{{1000ms, LoadAsked{B}}, {1100ms, NetworkBack{}}, {1100ms, Woke{}}},
+       "wait stall 30000ms; load " + A + "; changed | changed | changed | stop stall; changed | " +
+           "wait start-limit 1000ms; wait stall 30000ms; load " + B + "; changed |  | ",
+       B, true},
+      {"the client's page's link is the view's try: it stops the wait, and its commit ends it",
+       std::vector<Step>{{0ms, LoadAsked{A}}, {0ms, LoadStarted{}}} + FailsAt(0ms) +
+           std::vector<Step>{{900ms, LoadStarted{}},
+                             {1000ms, LoadCommitted{}},
+                             {2000ms, TimerDue{Timer::Retry}},
+                             {2000ms, NetworkBack{}}},
+       kFirstLoad + Failed(2000, false) +
+           " | stop retry; wait stall 30000ms; changed | stop stall; " + "changed |  | ",
+       A, false},
+      {"the client's own load replaces the wait",
+       std::vector<Step>{{0ms, LoadAsked{A}}, {0ms, LoadStarted{}}} + FailsAt(0ms) +
+           std::vector<Step>{{900ms, LoadAsked{B}}, {1000ms, Woke{}}},
+       kFirstLoad + Failed(2000, false) +
+           " | stop retry; wait start-limit 1000ms; wait stall 30000ms; " + "load " + B +
+           "; changed | ",
+       B, true},
+      {"a load that neither commits nor fails within the limit has failed",
+       std::vector<Step>{{0ms, LoadAsked{A}},
+                         {0ms, LoadStarted{}},
+                         {30000ms, TimerDue{Timer::Stall}},
+                         // Showing the client's page calls the stalled load off.
+                         {30000ms, LoadFailed{A, LoadFailed::Kind::Cancelled, "cancelled"}},
+                         {30000ms, LoadCommitted{}},
+                         {30000ms, LoadStarted{}},
+                         {30000ms, LoadCommitted{}},
+                         {32000ms, TimerDue{Timer::Retry}}},
+       kFirstLoad + " | error page " + A +
+           " (next try in 2000ms); wait retry 2000ms; changed |  | " +
+           "changed | changed | changed | " + kAgain,
+       A, true},
+      {"a navigation of the page itself that stalls has failed too",
+       Showing() + std::vector<Step>{{1000ms, LoadStarted{}},
+                                     {1000ms, AddressReported{B}},
+                                     {31000ms, TimerDue{Timer::Stall}}},
+       "wait stall 30000ms; load " + A + "; changed | changed | changed | stop stall; changed | " +
+           "wait stall 30000ms; changed | changed | error page " + B +
+           " (next try in 2000ms); wait retry 2000ms; changed",
+       B, false},
+      {"a refused load leaves its page alive, with no limit running",
+       Showing() + std::vector<Step>{{1000ms, LoadAsked{B}},
+                                     {1100ms, LoadFailed{B, LoadFailed::Kind::Refused, "refused"}},
+                                     {31000ms, TimerDue{Timer::Stall}}},
+       "wait stall 30000ms; load " + A + "; changed | changed | changed | stop stall; changed | " +
+           "wait start-limit 1000ms; wait stall 30000ms; load " + B + "; changed | stop stall | ",
+       A, false},
+      {"a try before the client's page started calls that page off: its commit is a page's",
+       {{0ms, LoadAsked{A}},
+        {0ms, LoadStarted{}},
+        {100ms, LoadFailed{A, LoadFailed::Kind::Error, "refused"}},
+        {100ms, LoadCommitted{}},
+        {150ms, NetworkBack{}},
+        {200ms, LoadStarted{}},
+        {200ms, AddressReported{A}},
+        {300ms, LoadCommitted{}},
+        {40000ms, TimerDue{Timer::Stall}}},
+       kFirstLoad + " | stop stall; error page " + A + " (next try in 2000ms); wait retry " +
+           "2000ms; changed | changed | " + kAgainAtOnce + " | changed | changed | stop " +
+           "start-limit; stop stall; changed | ",
+       A,
+       false},
+      {"a web process that cannot be brought back waits too, and a wake-up tries at once",
+       Showing() + std::vector<Step>{{1000ms, ProcessEnded{}},
+                                     {1100ms, TimerDue{Timer::Reload}},
+                                     {3000ms, ProcessEnded{}},
+                                     {5000ms, TimerDue{Timer::Reload}},
+                                     {9000ms, ProcessEnded{}},
+                                     {9000ms, LoadStarted{}},
+                                     {9000ms, LoadCommitted{}},
+                                     {9500ms, Woke{}},
+                                     {9600ms, LoadStarted{}},
+                                     {9700ms, LoadCommitted{}},
+                                     {20000ms, ProcessEnded{}}},
+       "wait stall 30000ms; load " + A + "; changed | changed | changed | stop stall; changed | " +
+           "wait reload 100ms; changed | wait stall 30000ms; load " + A + "; changed | stop " +
+           "stall; wait reload 2000ms; changed | wait stall 30000ms; load " + A + "; changed | " +
+           "stop stall; not-shown page " + A + " (next try in 4000ms); wait retry 4000ms; " +
+           "changed | changed | changed | " + kAgainAtOnce +
+           " | changed | stop start-limit; stop " + "stall; changed | " +
+           "wait reload 100ms; changed",
+       A, false},
+  };
+  RunCases(cases, true);
 }
 
 TEST(AddressRoutes, EachSchemeGoesItsWay) {

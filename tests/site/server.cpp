@@ -7,6 +7,8 @@
 //   /redirect-away       302 to /elsewhere.html
 //   /redirect?to=PATH    302 to PATH (a local absolute path only; anything else is a 400)
 //   /slow?ms=N           waits N ms (0..10000, default 1000), then answers with a small page
+//   /stall               sends the headers of a page and then nothing, until the server stops
+//                        (at most kMaxStall)
 //   /attachment?name=F   a small text file that asks to be saved as F (Content-Disposition:
 //                        attachment); F is printable, without quotes or backslashes, else a 400
 // Every request is written as one line "METHOD TARGET" to stdout and, with --log, appended to
@@ -49,6 +51,8 @@ constexpr const char* kHost = "127.0.0.1";
 constexpr int kDefaultPort = 8765;
 constexpr int kMaxSlowMs = 10000;
 constexpr int kDefaultSlowMs = 1000;
+// A stalled answer gives its thread back in the end, whoever waits for it.
+constexpr std::chrono::minutes kMaxStall{3};
 
 struct Options {
   fs::path root;
@@ -295,6 +299,15 @@ void add_routes(httplib::Server& server, const fs::path& root, StopSignal& stop)
     stop.wait_for(std::chrono::milliseconds(ms));
     res.set_content(small_page("Slow page", "Answered after " + std::to_string(ms) + " ms."),
                     "text/html; charset=utf-8");
+  });
+
+  server.Get("/stall", [&stop](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("text/html; charset=utf-8",
+                                     [&stop](size_t, httplib::DataSink&) {
+                                       // The headers are out: the body never comes.
+                                       stop.wait_for(kMaxStall);
+                                       return false;
+                                     });
   });
 
   server.Get("/attachment", [](const httplib::Request& req, httplib::Response& res) {

@@ -329,6 +329,25 @@ TEST_F(SiteServer, TestRoutesAnswerAsDocumented) {
   ASSERT_TRUE(slow);
   EXPECT_EQ(slow->status, 200);
   EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+
+  // /stall: the headers come, the body never does.
+  auto stalling = site_->client();
+  stalling.set_read_timeout(1, 0);
+  int status = 0;
+  bool bodySeen = false;
+  auto stalled = stalling.Get(
+      "/stall",
+      [&](const httplib::Response& headers) {
+        status = headers.status;
+        return true;
+      },
+      [&](const char*, size_t) {
+        bodySeen = true;
+        return true;
+      });
+  EXPECT_FALSE(stalled) << "a whole answer came";
+  EXPECT_EQ(status, 200);
+  EXPECT_FALSE(bodySeen);
 }
 
 TEST_F(SiteServer, LogsEveryRequestBeforeAnsweringIt) {

@@ -15,9 +15,9 @@ std::string Escaped(const std::string& text) {
 }
 
 // A box in the visible part of the view, a little in from its corner; small views get small
-// type, so that the link still fits.
-std::string Page(const std::string& heading, const std::string& text, const std::string& address,
-                 const GdkRectangle& visible, const std::string& linkText = "Reload") {
+// type, so that the link still fits. link: the last paragraph's markup.
+std::string Page(const std::string& heading, const std::string& text, const std::string& link,
+                 const GdkRectangle& visible) {
   const bool small = visible.width < 320 || visible.height < 160;
   const int inset = small ? 2 : 24;
   const int width = std::max(visible.width - 2 * inset, 40);
@@ -35,12 +35,20 @@ std::string Page(const std::string& heading, const std::string& text, const std:
       std::string(small ? "2px" : "12px") + ";font-size:" + (small ? "9px" : "22px") +
       "}p{margin:0 0 " + (small ? "2px" : "10px") + ";font-size:" + (small ? "7px" : "14px") +
       "}a{color:#ffd86b}";
-  const std::string link =
-      "<p><a id=\"reload\" href=\"" + Escaped(address) + "\">" + Escaped(linkText) + "</a></p>";
   return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + Escaped(heading) +
          "</title><style>" + css + "</style></head><body><div id=\"message\"><h1>" +
-         Escaped(heading) + "</h1>" + (small ? "" : "<p>" + Escaped(text) + "</p>") + link +
-         "</div></body></html>";
+         Escaped(heading) + "</h1>" + (small ? "" : "<p>" + Escaped(text) + "</p>") + "<p>" + link +
+         "</p>" + "</div></body></html>";
+}
+
+std::string Link(const std::string& address, const std::string& text) {
+  return "<a id=\"reload\" href=\"" + Escaped(address) + "\">" + Escaped(text) + "</a>";
+}
+
+// Said as the page is shown: the page runs no scripts to count down.
+std::string Reconnecting(const std::string& address, std::chrono::seconds nextTry) {
+  return "Reconnecting to the chat in " + std::to_string(nextTry.count()) + " seconds. " +
+         Link(address, "Try now");
 }
 
 }  // namespace
@@ -61,22 +69,22 @@ GdkRectangle VisiblePart(GtkWidget* widget) {
 }
 
 std::string LoadErrorPage(const std::string& address, const std::string& reason,
-                          const GdkRectangle& visible) {
-  return Page("The page could not be loaded",
-              reason + " (" + address + "). Check the connection, then reload.", address, visible);
+                          std::chrono::seconds nextTry, const GdkRectangle& visible) {
+  return Page("The page could not be loaded", reason + " (" + address + ").",
+              Reconnecting(address, nextTry), visible);
 }
 
 std::string SiteKeepsLeavingPage(const std::string& tryAgain, const GdkRectangle& visible) {
   return Page("The chat site keeps leaving its pages",
               "It went elsewhere again and again, so the client stopped sending it back. Choose a "
               "room from the menu, or try the chat again.",
-              tryAgain, visible, "Try again");
+              Link(tryAgain, "Try again"), visible);
 }
 
-std::string NotShownPage(const std::string& address, const GdkRectangle& visible) {
-  return Page("The chat could not be shown",
-              "Its page stopped working several times in a row. Reload to try again.", address,
-              visible);
+std::string NotShownPage(const std::string& address, std::chrono::seconds nextTry,
+                         const GdkRectangle& visible) {
+  return Page("The chat could not be shown", "Its page stopped working several times in a row.",
+              Reconnecting(address, nextTry), visible);
 }
 
 }  // namespace desktop

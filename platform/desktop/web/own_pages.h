@@ -5,6 +5,7 @@
 
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <string>
 
 namespace desktop {
@@ -13,12 +14,14 @@ namespace desktop {
 // clipped by every container above it.
 GdkRectangle VisiblePart(GtkWidget* widget);
 
+// Each says when the view tries the address again by itself, with a link to try it now.
 // A page that an address could not be loaded, with the reason the network gave.
 std::string LoadErrorPage(const std::string& address, const std::string& reason,
-                          const GdkRectangle& visible);
+                          std::chrono::seconds nextTry, const GdkRectangle& visible);
+// A page that the view's page stopped working again and again, and is not reloaded at once.
+std::string NotShownPage(const std::string& address, std::chrono::seconds nextTry,
+                         const GdkRectangle& visible);
 // A page that the chat site keeps leaving its pages for others, with a link that tries again.
 std::string SiteKeepsLeavingPage(const std::string& tryAgain, const GdkRectangle& visible);
-// A page that the view's page stopped working again and again and is not loaded again by itself.
-std::string NotShownPage(const std::string& address, const GdkRectangle& visible);
 
 }  // namespace desktop

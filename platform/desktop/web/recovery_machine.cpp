@@ -8,6 +8,7 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
+#include <algorithm>
 #include <cstddef>
 
 namespace desktop::recovery {
@@ -20,8 +21,19 @@ const char* TimerName(Timer timer) {
       return "start-limit";
     case Timer::Reload:
       return "reload";
+    case Timer::Retry:
+      return "retry";
+    case Timer::Stall:
+      return "stall";
   }
   return "?";
+}
+
+// The wait before the given try of a view waiting to reconnect (the first is 1).
+std::chrono::milliseconds RetryWait(int tries) {
+  std::chrono::milliseconds wait = kFirstRetry;
+  for (int i = 1; i < tries && wait < kLongestRetry; ++i) wait *= 2;
+  return std::min(wait, kLongestRetry);
 }
 
 std::size_t IndexOf(Timer timer) {
@@ -50,7 +62,7 @@ std::string Describe(const Actions& actions) {
             [](const ShowOwnPage& a) {
               return std::string(a.page == ShowOwnPage::Page::LoadError ? "error page "
                                                                         : "not-shown page ") +
-                     a.address;
+                     a.address + " (next try in " + std::to_string(a.nextTry.count()) + "ms)";
             },
             [](const LocationChanged&) { return std::string("changed"); },
         },
@@ -94,12 +106,34 @@ void Machine::Disarm(Timer timer, Step& s) {
 void Machine::LoadPending(const std::string& uri, Step& s) {
   pending_ = uri;
   started_ = false;
+  // A client's page not yet started is called off by this load: the next start is this one's.
+  ownPageNext_ = false;
   if (processUp_) {
     Arm(Timer::StartLimit, kStartLimit, s);
   } else {
     Disarm(Timer::StartLimit, s);
   }
+  Arm(Timer::Stall, stallLimit_, s);
   s.actions.push_back(Load{uri});
+}
+
+void Machine::WaitToReconnect(ShowOwnPage::Page page, const std::string& address,
+                              const std::string& message, Step& s) {
+  ++failedTries_;
+  const std::chrono::milliseconds wait = RetryWait(failedTries_);
+  Disarm(Timer::Stall, s);
+  waiting_ = address;
+  ownPageNext_ = true;
+  s.actions.push_back(ShowOwnPage{page, address, message, wait});
+  Arm(Timer::Retry, wait, s);
+}
+
+void Machine::TryAgain(Step& s) {
+  const std::string address = std::move(waiting_);
+  waiting_.clear();
+  Disarm(Timer::Retry, s);
+  LoadPending(address, s);
+  s.actions.push_back(LocationChanged{});
 }
 
 void Machine::EndStuckProcess(EndProcess::Why why, Step& s) {
@@ -113,7 +147,9 @@ void Machine::On(const LoadAsked& e, Step& s) {
   // What the client asks for now replaces any recovery of what the view showed before.
   Disarm(Timer::StartLimit, s);
   Disarm(Timer::Reload, s);
+  Disarm(Timer::Retry, s);
   recovering_.clear();
+  waiting_.clear();
   endsInARow_ = 0;
   LoadPending(e.uri, s);
   s.actions.push_back(LocationChanged{});
@@ -127,6 +163,17 @@ void Machine::On(const AddressReported& e, Step& s) {
 void Machine::On(const LoadStarted&, Step& s) {
   started_ = true;
   processUp_ = true;
+  loadFailed_ = false;
+  ownPageLoading_ = ownPageNext_;
+  ownPageNext_ = false;
+  if (!ownPageLoading_) {
+    // A load the page or the user started on the client's page (its link) is this view's try.
+    if (!waiting_.empty()) {
+      waiting_.clear();
+      Disarm(Timer::Retry, s);
+    }
+    if (!armed_[IndexOf(Timer::Stall)]) Arm(Timer::Stall, stallLimit_, s);
+  }
   s.actions.push_back(LocationChanged{});
 }
 
@@ -139,21 +186,32 @@ void Machine::On(const LoadCommitted&, Step& s) {
   pending_.clear();
   recovering_.clear();
   Disarm(Timer::StartLimit, s);
+  // The engine also ends a failed load this way, and the client's page commits too: neither is a
+  // page of the site that came.
+  if (!loadFailed_ && !ownPageLoading_) {
+    failedTries_ = 0;
+    waiting_.clear();
+    Disarm(Timer::Retry, s);
+    Disarm(Timer::Stall, s);
+  }
   s.actions.push_back(LocationChanged{});
 }
 
 void Machine::On(const LoadFailed& e, Step& s) {
+  loadFailed_ = true;
   switch (e.kind) {
     case LoadFailed::Kind::Cancelled:
       // A load called off for the next one that the client asked for is not the end of that one.
       return;
     case LoadFailed::Kind::Refused:
+      // The page it was asked from stays, alive: nothing to wait for.
       pending_.clear();
+      Disarm(Timer::Stall, s);
       return;
     case LoadFailed::Kind::Error:
       // Shown at the failing address, so that the view reports that address as before; its
       // commit ends the pending load.
-      s.actions.push_back(ShowOwnPage{ShowOwnPage::Page::LoadError, e.uri, e.message});
+      WaitToReconnect(ShowOwnPage::Page::LoadError, e.uri, e.message, s);
       s.actions.push_back(LocationChanged{});
       return;
   }
@@ -168,10 +226,15 @@ void Machine::On(const ProcessEnded& e, Step& s) {
   lastEnd_ = s.now;
   Disarm(Timer::StartLimit, s);
   Disarm(Timer::Reload, s);
+  Disarm(Timer::Retry, s);
+  Disarm(Timer::Stall, s);
   pending_.clear();
+  waiting_.clear();
   if (endsInARow_ > kReloadsInARow) {
     recovering_.clear();
-    s.actions.push_back(ShowOwnPage{ShowOwnPage::Page::NotShown, address, ""});
+    // The reloads in a row were the first steps of the back-off: the wait goes on from there.
+    failedTries_ = std::max(failedTries_, kReloadsInARow - 1);
+    WaitToReconnect(ShowOwnPage::Page::NotShown, address, "", s);
   } else {
     recovering_ = address;
     Arm(Timer::Reload, endsInARow_ == 1 ? kFirstReload : kSecondReload, s);
@@ -200,7 +263,30 @@ void Machine::On(const TimerDue& e, Step& s) {
       if (!recovering_.empty()) LoadPending(recovering_, s);
       s.actions.push_back(LocationChanged{});
       return;
+    case Timer::Retry:
+      if (!waiting_.empty()) TryAgain(s);
+      return;
+    case Timer::Stall: {
+      // The load the client asked for, else one the page started (the engine reports its
+      // address as it starts).
+      const std::string address = pending_.empty() ? lastAddress_ : pending_;
+      if (address.empty()) return;
+      WaitToReconnect(ShowOwnPage::Page::LoadError, address,
+                      "No answer within " + std::to_string(stallLimit_.count() / 1000) + " seconds",
+                      s);
+      s.actions.push_back(LocationChanged{});
+      return;
+    }
   }
+}
+
+void Machine::On(const NetworkBack&, Step& s) {
+  // Only a view that waits: a page that is shown is left as it is.
+  if (!waiting_.empty()) TryAgain(s);
+}
+
+void Machine::On(const Woke&, Step& s) {
+  if (!waiting_.empty()) TryAgain(s);
 }
 
 }  // namespace desktop::recovery

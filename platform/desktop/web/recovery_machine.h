@@ -1,7 +1,8 @@
 // The decisions of a view's recovery (web_recovery.h) without toolkit or engine: what the view
-// does when the client asks for an address, when loads start, commit or fail, when its web
-// process ends or stops answering, and when one of its waits is over. The glue feeds it the
-// engine's signals and carries out the actions it returns, in order.
+// does when the client asks for an address, when loads start, commit, fail or stall, when its web
+// process ends or stops answering, when the network comes back or the computer wakes, and when
+// one of its waits is over. The glue feeds it the engine's and the desktop's signals and carries
+// out the actions it returns, in order.
 #pragma once
 
 #include <array>
@@ -19,8 +20,10 @@ namespace desktop::recovery {
 enum class Timer {
   StartLimit,  // a load the client asked for must have started by then
   Reload,      // the reload after a web process ended
+  Retry,       // the next try of a view that waits to reconnect
+  Stall,       // a load must have committed or failed by then
 };
-inline constexpr std::size_t kTimers = 2;
+inline constexpr std::size_t kTimers = 4;
 
 // How long a load the client asked for may take to start, in a web process that is up, before
 // the process is taken for stuck. (A process that must be started first takes longer: it is given
@@ -33,6 +36,13 @@ inline constexpr std::chrono::seconds kQuickEnd{10};
 inline constexpr std::chrono::milliseconds kFirstReload{100};
 inline constexpr std::chrono::milliseconds kSecondReload{2000};
 inline constexpr int kReloadsInARow = 2;
+// A view whose load failed, or whose web process could not be brought back, waits to reconnect:
+// it shows a page of the client's own that says when the next try comes, and tries again by
+// itself, each wait twice the last, up to a longest one. A load that commits starts afresh.
+inline constexpr std::chrono::milliseconds kFirstRetry{2000};
+inline constexpr std::chrono::milliseconds kLongestRetry{60000};
+// A load that neither commits nor fails within this time has failed.
+inline constexpr std::chrono::milliseconds kStallLimit{30000};
 
 // Events in.
 struct LoadAsked {  // the client asks the view for an address
@@ -64,8 +74,10 @@ struct TimerDue {
   Timer timer;
   bool processAnswers = true;  // read when the timer is due
 };
+struct NetworkBack {};  // the desktop reports the network available again
+struct Woke {};         // the computer woke from sleep
 using Event = std::variant<LoadAsked, AddressReported, LoadStarted, LoadRedirected, LoadCommitted,
-                           LoadFailed, ProcessEnded, AnswerChanged, TimerDue>;
+                           LoadFailed, ProcessEnded, AnswerChanged, TimerDue, NetworkBack, Woke>;
 
 // Actions out.
 struct Load {
@@ -84,10 +96,14 @@ struct EndProcess {  // ends a stuck web process; a Load of the pending address 
   std::string uri;
 };
 struct ShowOwnPage {  // a page of the client's own, shown at the address
-  enum class Page { LoadError, NotShown };
+  enum class Page {
+    LoadError,  // the address could not be loaded (message: why)
+    NotShown,   // the web process ended again and again
+  };
   Page page;
   std::string address;
   std::string message;
+  std::chrono::milliseconds nextTry{0};  // when the view tries the address again by itself
 };
 struct LocationChanged {};  // what Location reports may have changed
 using Action = std::variant<Load, Wait, StopWaiting, EndProcess, ShowOwnPage, LocationChanged>;
@@ -104,6 +120,9 @@ std::string Describe(const Actions& actions);
 
 class Machine {
  public:
+  // stallLimit: how long a load may go on without committing or failing.
+  explicit Machine(std::chrono::milliseconds stallLimit = kStallLimit) : stallLimit_(stallLimit) {}
+
   Actions Handle(const Event& event, Instant now);
 
   // The address the view stands for, given the one the engine reports ("" for none).
@@ -114,6 +133,8 @@ class Machine {
   const std::string& Showing() const { return recovering_.empty() ? lastAddress_ : recovering_; }
   // A load the client asked for has not been committed yet.
   bool NavigationPending() const { return !pending_.empty(); }
+  // The view shows the client's page and waits for its next try.
+  bool WaitingToReconnect() const { return !waiting_.empty(); }
 
  private:
   struct Step;
@@ -126,11 +147,16 @@ class Machine {
   void On(const ProcessEnded& e, Step& s);
   void On(const AnswerChanged& e, Step& s);
   void On(const TimerDue& e, Step& s);
+  void On(const NetworkBack& e, Step& s);
+  void On(const Woke& e, Step& s);
 
   void LoadPending(const std::string& uri, Step& s);
   void EndStuckProcess(EndProcess::Why why, Step& s);
   void Arm(Timer timer, std::chrono::milliseconds span, Step& s);
   void Disarm(Timer timer, Step& s);
+  void WaitToReconnect(ShowOwnPage::Page page, const std::string& address,
+                       const std::string& message, Step& s);
+  void TryAgain(Step& s);
 
   std::string lastAddress_;  // the last address the view reported
   std::string pending_;      // a load the client asked for, until it commits or fails
@@ -140,6 +166,12 @@ class Machine {
   std::array<bool, kTimers> armed_{};
   std::optional<Instant> lastEnd_;
   int endsInARow_ = 0;
+  std::chrono::milliseconds stallLimit_;
+  std::string waiting_;          // the address the view waits to try again
+  int failedTries_ = 0;          // since the last commit of a page
+  bool ownPageNext_ = false;     // the next load to start is the client's own page
+  bool ownPageLoading_ = false;  // the load under way is the client's own page
+  bool loadFailed_ = false;      // the load under way failed: its end is no commit
 };
 
 }  // namespace desktop::recovery

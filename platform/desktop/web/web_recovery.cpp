@@ -1,11 +1,14 @@
-// A view's recovery from its page and its web process: stuck loads, ended processes, load errors.
+// A view's recovery from its page, its web process and the network: stuck and stalled loads, ended
+// processes, load errors, and the tries to reconnect.
 #include "web/web_recovery.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <utility>
 
 #include "guard.h"
+#include "linux/system_events.h"
 #include "report/report.h"
 #include "web/own_pages.h"
 #include "web/web_policy.h"
@@ -36,8 +39,53 @@ bool LeavesPageAsItIs(const GError* error) {
 
 }  // namespace
 
+// One network watch and one wake watch for the process, which tell every live view.
+class ViewRecovery::DesktopNews : public std::enable_shared_from_this<DesktopNews> {
+ public:
+  static std::shared_ptr<DesktopNews> Shared() {
+    static std::weak_ptr<DesktopNews> shared;
+    std::shared_ptr<DesktopNews> news = shared.lock();
+    if (!news) {
+      news = std::make_shared<DesktopNews>();
+      shared = news;
+    }
+    return news;
+  }
+
+  DesktopNews()
+      : network_([this] { Tell("the network is back", recovery::NetworkBack{}); }),
+        wake_([this] { Tell("the computer woke", recovery::Woke{}); }) {}
+
+  void Add(ViewRecovery* view) { views_.push_back(view); }
+  void Remove(ViewRecovery* view) { std::erase(views_, view); }
+
+ private:
+  void Tell(const char* what, const recovery::Event& event) {
+    Guarded(what, [&] {
+      // A view's client code may stop views, or take the last one and these watches with it.
+      const std::shared_ptr<DesktopNews> keep = shared_from_this();
+      const std::vector<ViewRecovery*> views = views_;
+      for (ViewRecovery* view : views) {
+        if (std::find(views_.begin(), views_.end(), view) == views_.end()) continue;
+        if (view->machine_.WaitingToReconnect()) {
+          report::Info(std::string(what) + "; " + view->name_ + " tries again");
+        }
+        view->Feed(event);
+      }
+    });
+  }
+
+  std::vector<ViewRecovery*> views_;
+  linux_platform::NetworkWatch network_;
+  linux_platform::WakeWatch wake_;
+};
+
 ViewRecovery::ViewRecovery(WebKitWebView* view, std::string name, const MonotonicClock& clock)
-    : view_(WEBKIT_WEB_VIEW(g_object_ref(view))), name_(std::move(name)), clock_(clock) {
+    : view_(WEBKIT_WEB_VIEW(g_object_ref(view))),
+      name_(std::move(name)),
+      clock_(clock),
+      news_(DesktopNews::Shared()) {
+  news_->Add(this);
   auto connect = [&](const char* signal, GCallback handler) {
     handlers_.emplace_back(view_, signal, handler, this);
   };
@@ -57,6 +105,8 @@ void ViewRecovery::Stop() {
   stopped_ = true;
   CancelTimers();
   handlers_.clear();
+  news_->Remove(this);
+  news_.reset();
   g_object_unref(view_);
 }
 
@@ -97,8 +147,11 @@ void ViewRecovery::CarryOut(const recovery::Action& action) {
           [&](const Wait& a) {
             guint& source = timers_[static_cast<std::size_t>(a.timer)];
             if (source != 0) g_source_remove(source);
+            static constexpr std::array<GSourceFunc, kTimers> kDue = {
+                OnDue<Timer::StartLimit>, OnDue<Timer::Reload>, OnDue<Timer::Retry>,
+                OnDue<Timer::Stall>};
             source = g_timeout_add(static_cast<guint>(a.span.count()),
-                                   a.timer == Timer::StartLimit ? OnStartLimit : OnReloadDue, this);
+                                   kDue[static_cast<std::size_t>(a.timer)], this);
           },
           [&](const StopWaiting& a) {
             guint& source = timers_[static_cast<std::size_t>(a.timer)];
@@ -116,12 +169,15 @@ void ViewRecovery::CarryOut(const recovery::Action& action) {
           },
           [&](const ShowOwnPage& a) {
             std::string html;
+            const auto nextTry = std::chrono::duration_cast<std::chrono::seconds>(a.nextTry);
+            const std::string when = " (next try in " + std::to_string(nextTry.count()) + " s)";
             if (a.page == ShowOwnPage::Page::LoadError) {
-              report::Warn(name_ + " could not load " + a.address + ": " + a.message);
-              html = LoadErrorPage(a.address, a.message, VisiblePart(GTK_WIDGET(view_)));
+              report::Warn(name_ + " could not load " + a.address + ": " + a.message + when);
+              html = LoadErrorPage(a.address, a.message, nextTry, VisiblePart(GTK_WIDGET(view_)));
             } else {
-              report::Warn(name_ + " is not reloaded again; it shows the client's page");
-              html = NotShownPage(a.address, VisiblePart(GTK_WIDGET(view_)));
+              report::Warn(name_ + " is not reloaded at once again; it shows the client's page" +
+                           when);
+              html = NotShownPage(a.address, nextTry, VisiblePart(GTK_WIDGET(view_)));
             }
             // Shown at the failing address, so that the view reports that address as before.
             webkit_web_view_load_alternate_html(view_, html.c_str(), a.address.c_str(),
@@ -142,16 +198,10 @@ void ViewRecovery::OnTimerDue(recovery::Timer timer) {
   Feed(recovery::TimerDue{timer, answers});
 }
 
-gboolean ViewRecovery::OnStartLimit(gpointer data) {
-  return Guarded("a view's load limit", [&]() -> gboolean {
-    static_cast<ViewRecovery*>(data)->OnTimerDue(recovery::Timer::StartLimit);
-    return G_SOURCE_REMOVE;
-  });
-}
-
-gboolean ViewRecovery::OnReloadDue(gpointer data) {
-  return Guarded("a view's reload", [&]() -> gboolean {
-    static_cast<ViewRecovery*>(data)->OnTimerDue(recovery::Timer::Reload);
+template <recovery::Timer kTimer>
+gboolean ViewRecovery::OnDue(gpointer data) {
+  return Guarded("a view's wait", [&]() -> gboolean {
+    static_cast<ViewRecovery*>(data)->OnTimerDue(kTimer);
     return G_SOURCE_REMOVE;
   });
 }

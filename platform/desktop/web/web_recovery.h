@@ -1,14 +1,17 @@
 // Keeps one view showing what the client asked for, whatever its page or its web process does:
 // the address the view reports, a web process that ends (reloaded, backing off when it ends again
 // at once), a web process that does not answer when the client navigates (ended, and the address
-// loaded in a fresh one), and load errors (a page of the client's own at the failing address).
-// The decisions are recovery::Machine's (recovery_machine.h); this is the glue to the engine.
+// loaded in a fresh one), and loads that fail or stall (a page of the client's own at the failing
+// address, which says when the view tries again by itself; at once when the network comes back
+// or the computer wakes). The decisions are recovery::Machine's (recovery_machine.h); this is the
+// glue to the engine and to the Linux layer's watches of the network and of sleep.
 #pragma once
 
 #include <webkit2/webkit2.h>
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,8 +51,8 @@ class ViewRecovery {
   static void OnTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                            gpointer self);
   static void OnResponsive(GObject* view, GParamSpec* property, gpointer self);
-  static gboolean OnStartLimit(gpointer self);
-  static gboolean OnReloadDue(gpointer self);
+  template <recovery::Timer kTimer>
+  static gboolean OnDue(gpointer self);
 
   // Hands the machine an event and carries out what it decides.
   void Feed(const recovery::Event& event);
@@ -64,6 +67,9 @@ class ViewRecovery {
   recovery::Machine machine_;
   std::array<guint, recovery::kTimers> timers_{};  // GLib sources, one per recovery::Timer
   bool stopped_ = false;
+  // The network's and sleep's news, for every view; there while any view is.
+  class DesktopNews;
+  std::shared_ptr<DesktopNews> news_;
 };
 
 }  // namespace desktop
