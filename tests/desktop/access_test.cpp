@@ -3,8 +3,11 @@
 // the keyboard alone, against the loopback site and a browser that a fixture desktop names.
 #include <atspi/atspi.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +81,29 @@ class Tree {
   std::vector<Object> held_;
   std::vector<Node> nodes_;
 };
+
+// Every text shown inside the web view of a name (its page's paragraphs, list items, ...).
+std::vector<std::string> ViewTexts(AtspiAccessible* app, const std::string& view) {
+  std::vector<std::string> texts;
+  std::function<void(AtspiAccessible*, bool, int)> walk = [&](AtspiAccessible* object, bool inside,
+                                                              int depth) {
+    int count = atspi_accessible_get_child_count(object, nullptr);
+    for (int i = 0; i < count && depth < 40; ++i) {
+      Object child(atspi_accessible_get_child_at_index(object, i, nullptr));
+      if (!child) continue;
+      const bool in = inside || Text(atspi_accessible_get_name(child.get(), nullptr)) == view;
+      if (in) {
+        if (AtspiText* text = atspi_accessible_get_text_iface(child.get())) {
+          texts.push_back(Text(atspi_text_get_text(text, 0, -1, nullptr)));
+          g_object_unref(text);
+        }
+      }
+      walk(child.get(), in, depth + 1);
+    }
+  };
+  walk(app, false, 0);
+  return texts;
+}
 
 // The program's application in the accessibility tree, once it is there.
 Object Application(pid_t pid, milliseconds limit) {
@@ -247,6 +273,45 @@ TEST_F(Access, TheKeyboardAloneChoosesARoomReachesAContactAndOpensThePopup) {
   // VelvetDen, then Gameroom: the greyed Dual Login is passed over.
   PressKeys("Down Down Return");
   EXPECT_TRUE(site_->WaitFor("GET /gameroom/", seconds(10))) << "the menu's choice did not act";
+  EXPECT_TRUE(program_->Running());
+}
+
+// A line said in the room reaches the page the chat view shows, over the room's live stream.
+TEST_F(Access, ALineSaidInTheRoomShowsInTheChatView) {
+  Object app = Application(program_->Pid(), seconds(20));
+  ASSERT_TRUE(app);
+  // The room last chosen by the tests before; alone, this test chooses Westside itself.
+  std::string room;
+  for (const std::string& line : site_->Requests()) {
+    if (line == "GET /westside/" || line == "GET /gameroom/")
+      room = line.substr(5, line.size() - 6);
+  }
+  if (room.empty()) {
+    ASSERT_NE(picker_, 0UL) << "no room picker";
+    ASSERT_TRUE(PumpUntil([] { return ActiveWindow() == picker_; }, seconds(5)));
+    PressKeys("Tab End Return");
+    ASSERT_TRUE(site_->WaitFor("GET /westside/", seconds(10))) << "no room was chosen";
+    room = "westside";
+  }
+  // Said before the page listens, the line still comes with the room's last lines.
+  ASSERT_TRUE(site_->WaitFor("GET /chat/" + room + "/events?after=0", seconds(10)))
+      << "the room's page does not listen";
+
+  const std::string said = "Anyone for cocoa? " + std::to_string(getpid());
+  httplib::Client site("127.0.0.1", SitePort());
+  httplib::Params form{{"name", "Marigold"}, {"text", said}};
+  auto answer = site.Post("/chat/" + room + "/lines", form);
+  ASSERT_TRUE(answer) << httplib::to_string(answer.error());
+  ASSERT_EQ(answer->status, 204) << answer->body;
+
+  std::vector<std::string> texts;
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        texts = ViewTexts(app.get(), "Chat");
+        return std::find(texts.begin(), texts.end(), said) != texts.end();
+      },
+      seconds(10)))
+      << "the chat view does not show the line; it shows " << ::testing::PrintToString(texts);
   EXPECT_TRUE(program_->Running());
 }
 
