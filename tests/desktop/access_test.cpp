@@ -82,9 +82,11 @@ class Tree {
   std::vector<Node> nodes_;
 };
 
-// Every text shown inside the web view of a name (its page's paragraphs, list items, ...).
-std::vector<std::string> ViewTexts(AtspiAccessible* app, const std::string& view) {
-  std::vector<std::string> texts;
+// Calls `visit` with every object inside the web view of a name (its page's paragraphs, list
+// items, inputs, ...), with its role and its text (empty without one).
+void InView(
+    AtspiAccessible* app, const std::string& view,
+    const std::function<void(AtspiAccessible*, const std::string&, const std::string&)>& visit) {
   std::function<void(AtspiAccessible*, bool, int)> walk = [&](AtspiAccessible* object, bool inside,
                                                               int depth) {
     int count = atspi_accessible_get_child_count(object, nullptr);
@@ -93,15 +95,24 @@ std::vector<std::string> ViewTexts(AtspiAccessible* app, const std::string& view
       if (!child) continue;
       const bool in = inside || Text(atspi_accessible_get_name(child.get(), nullptr)) == view;
       if (in) {
+        std::string shown;
         if (AtspiText* text = atspi_accessible_get_text_iface(child.get())) {
-          texts.push_back(Text(atspi_text_get_text(text, 0, -1, nullptr)));
+          shown = Text(atspi_text_get_text(text, 0, -1, nullptr));
           g_object_unref(text);
         }
+        visit(child.get(), Text(atspi_accessible_get_role_name(child.get(), nullptr)), shown);
       }
       walk(child.get(), in, depth + 1);
     }
   };
   walk(app, false, 0);
+}
+
+std::vector<std::string> ViewTexts(AtspiAccessible* app, const std::string& view) {
+  std::vector<std::string> texts;
+  InView(app, view, [&](AtspiAccessible*, const std::string&, const std::string& text) {
+    if (!text.empty()) texts.push_back(text);
+  });
   return texts;
 }
 
@@ -312,6 +323,40 @@ TEST_F(Access, ALineSaidInTheRoomShowsInTheChatView) {
       },
       seconds(10)))
       << "the chat view does not show the line; it shows " << ::testing::PrintToString(texts);
+
+  // A line typed into the page's input (a real click and real keys) goes to the room, and comes
+  // back to the page.
+  Object input;
+  InView(app.get(), "Chat",
+         [&](AtspiAccessible* object, const std::string& role, const std::string&) {
+           if (!input && role == "entry" &&
+               Text(atspi_accessible_get_name(object, nullptr)) == "Message")
+             input.reset(static_cast<AtspiAccessible*>(g_object_ref(object)));
+         });
+  ASSERT_TRUE(input) << "no message input in the page";
+  AtspiComponent* component = atspi_accessible_get_component_iface(input.get());
+  ASSERT_NE(component, nullptr);
+  AtspiRect* where = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr);
+  g_object_unref(component);
+  ASSERT_NE(where, nullptr);
+  const int x = where->x + where->width / 2, y = where->y + where->height / 2;
+  g_free(where);
+  const std::string post = "POST /chat/" + room + "/lines";
+  const int posts = site_->Count(post);
+  const std::string typed = "Deal me in " + std::to_string(getpid());
+  ClickAt(x, y);
+  ASSERT_TRUE(PumpUntil([] { return ActiveWindow() == main_; }, seconds(5)));
+  Command({"xdotool", "type", "--delay", "40", typed});
+  PressKeys("Return");
+  EXPECT_TRUE(PumpUntil([&] { return site_->Count(post) > posts; }, seconds(10)))
+      << "nothing was sent";
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        texts = ViewTexts(app.get(), "Chat");
+        return std::find(texts.begin(), texts.end(), typed) != texts.end();
+      },
+      seconds(10)))
+      << "the sent line does not show; the view shows " << ::testing::PrintToString(texts);
   EXPECT_TRUE(program_->Running());
 }
 
