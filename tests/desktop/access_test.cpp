@@ -316,13 +316,16 @@ TEST_F(Access, ALineSaidInTheRoomShowsInTheChatView) {
   ASSERT_EQ(answer->status, 204) << answer->body;
 
   std::vector<std::string> texts;
-  EXPECT_TRUE(PumpUntil(
-      [&] {
-        texts = ViewTexts(app.get(), "Chat");
-        return std::find(texts.begin(), texts.end(), said) != texts.end();
-      },
-      seconds(10)))
-      << "the chat view does not show the line; it shows " << ::testing::PrintToString(texts);
+  auto shows = [&](const std::string& line) {
+    return PumpUntil(
+        [&] {
+          texts = ViewTexts(app.get(), "Chat");
+          return std::find(texts.begin(), texts.end(), line) != texts.end();
+        },
+        seconds(10));
+  };
+  EXPECT_TRUE(shows(said)) << "the chat view does not show the line; it shows "
+                           << ::testing::PrintToString(texts);
 
   // A line typed into the page's input (a real click and real keys) goes to the room, and comes
   // back to the page.
@@ -350,13 +353,8 @@ TEST_F(Access, ALineSaidInTheRoomShowsInTheChatView) {
   PressKeys("Return");
   EXPECT_TRUE(PumpUntil([&] { return site_->Count(post) > posts; }, seconds(10)))
       << "nothing was sent";
-  EXPECT_TRUE(PumpUntil(
-      [&] {
-        texts = ViewTexts(app.get(), "Chat");
-        return std::find(texts.begin(), texts.end(), typed) != texts.end();
-      },
-      seconds(10)))
-      << "the sent line does not show; the view shows " << ::testing::PrintToString(texts);
+  EXPECT_TRUE(shows(typed)) << "the sent line does not show; the view shows "
+                            << ::testing::PrintToString(texts);
   EXPECT_TRUE(program_->Running());
 }
 

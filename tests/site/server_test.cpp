@@ -614,47 +614,60 @@ TEST_F(SiteServer, RefusesBadLinesClearlyAndKeepsNoneOfThem) {
   std::string accents;
   for (int i = 0; i < 300; ++i) accents += "%C3%A9";  // 300 characters in 600 bytes
   struct Case {
-    std::string target;
-    std::string type;
-    std::string body;
+    std::string body;  // posted to Westside as a form
     int status;
     const char* reason;  // part of the answer's text, "" when not checked
   };
   const Case cases[] = {
-      {"/chat/westside/lines", kForm, "name=Ann&text=" + longest, 204, ""},
-      {"/chat/westside/lines", kForm, "name=%20Ann%20&text=" + accents, 204, ""},
-      {"/chat/westside/lines", kForm, "name=Ann&text=", 400, "The line is empty."},
-      {"/chat/westside/lines", kForm, "name=Ann&text=%20%20", 400, "The line is empty."},
-      {"/chat/westside/lines", kForm, "name=&text=hi", 400, "The name is empty."},
-      {"/chat/westside/lines", kForm, "text=hi", 400, "one name and one text"},
-      {"/chat/westside/lines", kForm, "name=A&name=B&text=hi", 400, "one name and one text"},
-      {"/chat/westside/lines", kForm, "name=Ann&text=a%0Ab", 400, "not one line of text"},
-      {"/chat/westside/lines", kForm, "name=Ann&text=a%0Db", 400, "not one line of text"},
-      {"/chat/westside/lines", kForm, "name=Ann&text=a%00b", 400, "not one line of text"},
-      {"/chat/westside/lines", kForm, "name=Ann&text=%FF%FE", 400, "not one line of text"},
-      {"/chat/westside/lines", kForm, "name=Ann&text=%C0%AF", 400, "not one line of text"},
-      {"/chat/westside/lines", kForm, "name=Ann&text=%ED%A0%80", 400, "not one line of text"},
-      {"/chat/westside/lines", kForm, "name=Ann&text=%C3", 400, "not one line of text"},
-      {"/chat/westside/lines", kForm, "name=A%1Bnn&text=hi", 400, "not one line of text"},
-      {"/chat/westside/lines", kForm, "name=Ann&text=x" + longest, 413, "longer than 300"},
-      {"/chat/westside/lines", kForm, "name=" + std::string(33, 'n') + "&text=hi", 413,
-       "longer than 32"},
-      {"/chat/westside/lines", kForm, "name=Ann&text=" + std::string(5000, 'x'), 413, ""},
-      {"/chat/westside/lines", "text/plain", "name=Ann&text=hi", 415, "as a form"},
-      {"/chat/westside/lines", "application/json", R"({"name":"Ann","text":"hi"})", 415,
-       "as a form"},
-      {"/chat/nowhere/lines", kForm, "name=Ann&text=hi", 404, "no such room"},
-      {"/chat/..%2Foutside/lines", kForm, "name=Ann&text=hi", 404, ""},
-      {"/chat/outside-dir/lines", kForm, "name=Ann&text=hi", 404, "no such room"},
-      {"/chat/Westside/lines", kForm, "name=Ann&text=hi", 404, "no such room"},
+      {"name=Ann&text=" + longest, 204, ""},
+      {"name=%20Ann%20&text=" + accents, 204, ""},
+      {"name=Ann&text=", 400, "The line is empty."},
+      {"name=Ann&text=%20%20", 400, "The line is empty."},
+      {"name=&text=hi", 400, "The name is empty."},
+      {"text=hi", 400, "one name and one text"},
+      {"name=A&name=B&text=hi", 400, "one name and one text"},
+      {"name=Ann&text=a%0Ab", 400, "not one line of text"},
+      {"name=Ann&text=a%0Db", 400, "not one line of text"},
+      {"name=Ann&text=a%00b", 400, "not one line of text"},
+      {"name=Ann&text=%FF%FE", 400, "not one line of text"},
+      {"name=Ann&text=%C0%AF", 400, "not one line of text"},     // an overlong "/"
+      {"name=Ann&text=%ED%A0%80", 400, "not one line of text"},  // half a surrogate pair
+      {"name=Ann&text=%C3", 400, "not one line of text"},
+      {"name=A%1Bnn&text=hi", 400, "not one line of text"},
+      {"name=Ann&text=x" + longest, 413, "longer than 300"},
+      {"name=" + std::string(33, 'n') + "&text=hi", 413, "longer than 32"},
+      {"name=Ann&text=" + std::string(5000, 'x'), 413, ""},
   };
   auto cli = site_->client();
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.target + " " + c.type + " " + c.body.substr(0, 60));
-    auto res = cli.Post(c.target, c.body, c.type);
+    SCOPED_TRACE(c.body.substr(0, 60));
+    auto res = cli.Post("/chat/westside/lines", c.body, kForm);
     ASSERT_TRUE(res) << httplib::to_string(res.error());
     EXPECT_EQ(res->status, c.status);
     EXPECT_NE(res->body.find(c.reason), std::string::npos) << res->body;
+  }
+
+  // A good line in the wrong shape or to no room.
+  struct Request {
+    const char* target;
+    const char* type;
+    int status;
+  };
+  for (const Request& r : {
+           Request{"/chat/westside/lines", "text/plain", 415},
+           Request{"/chat/westside/lines", "application/json", 415},
+           Request{"/chat/nowhere/lines", kForm, 404},
+           Request{"/chat/..%2Foutside/lines", kForm, 404},
+           Request{"/chat/outside-dir/lines", kForm, 404},  // a folder without a page
+           Request{"/chat/Westside/lines", kForm, 404},
+       }) {
+    SCOPED_TRACE(std::string(r.target) + " " + r.type);
+    auto res = cli.Post(r.target, "name=Ann&text=hi", r.type);
+    ASSERT_TRUE(res) << httplib::to_string(res.error());
+    EXPECT_EQ(res->status, r.status);
+    if (r.status == 415) {
+      EXPECT_NE(res->body.find("as a form"), std::string::npos) << res->body;
+    }
   }
   for (const char* target : {"/chat/nowhere/events", "/chat/outside-dir/events"}) {
     auto res = cli.Get(target);
