@@ -1,9 +1,11 @@
 // What a page can make of the view it is shown in, against the hostile pages of the loopback site:
 // new windows and links to other programs reach the desktop's programs only after a click;
 // downloads, permissions and printing are refused; the chat site's notifications reach the
-// desktop's notification service; a page's dialogs come one at a time and stop when it loops.
+// desktop's notification service, and a room page tells of a new line only while it is not looked
+// at; a page's dialogs come one at a time and stop when it loops.
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
@@ -300,24 +302,41 @@ TEST_F(WebPolicyTest, PermissionsAreRefusedAndNotificationsGrantedToTheChatSiteA
   }
 }
 
-TEST_F(WebPolicyTest, TheChatSitesNotificationsReachTheDesktopsNotificationService) {
-  const std::string record = OutputDir() + "/notifications-" + std::to_string(getpid());
-  const std::string ready = record + ".ready";
-  for (const std::string& file : {record, ready}) g_unlink(file.c_str());
-  Started service(FAKE_NOTIFICATIONS, {record, ready}, record + ".stderr");
-  ASSERT_TRUE(PumpUntil([&] { return g_file_test(ready.c_str(), G_FILE_TEST_EXISTS); }))
-      << "the fake notification service did not start";
+// The fake notification service on the session's bus, for one test.
+class FakeNotifications {
+ public:
+  FakeNotifications()
+      : record_(OutputDir() + "/notifications-" + std::to_string(getpid())),
+        ready_(record_ + ".ready") {
+    for (const std::string& file : {record_, ready_}) g_unlink(file.c_str());
+    service_ = std::make_unique<Started>(
+        FAKE_NOTIFICATIONS, std::vector<std::string>{record_, ready_}, record_ + ".stderr");
+  }
+  bool Ready() {
+    return PumpUntil([&] { return g_file_test(ready_.c_str(), G_FILE_TEST_EXISTS); });
+  }
   // Summary and body of every notification shown: what the user reads.
-  auto notified = [&] {
+  std::vector<std::string> Shown() const {
     std::vector<std::string> shown;
-    gchar** lines = g_strsplit(ReadFile(record).c_str(), "\n", -1);
+    gchar** lines = g_strsplit(ReadFile(record_).c_str(), "\n", -1);
     for (gchar** line = lines; *line != nullptr; ++line) {
       std::string call = *line;
       if (call.rfind("Notify\t", 0) == 0) shown.push_back(call.substr(call.find('\t', 7) + 1));
     }
     g_strfreev(lines);
     return shown;
-  };
+  }
+
+ private:
+  std::string record_;
+  std::string ready_;
+  std::unique_ptr<Started> service_;
+};
+
+TEST_F(WebPolicyTest, TheChatSitesNotificationsReachTheDesktopsNotificationService) {
+  FakeNotifications service;
+  ASSERT_TRUE(service.Ready()) << "the fake notification service did not start";
+  auto notified = [&] { return service.Shown(); };
 
   std::size_t mark = Mark();
   View().Navigate(SiteBase() + "/hostile/notify.html");
@@ -334,6 +353,60 @@ TEST_F(WebPolicyTest, TheChatSitesNotificationsReachTheDesktopsNotificationServi
   // No second notification may show: nothing to wait for.
   Pump(milliseconds(500));
   EXPECT_EQ(notified().size(), 1u) << "another origin's notification was shown";
+}
+
+// A room page tells of someone's new line with a notification while its window is not looked at,
+// and keeps quiet while it is.
+TEST_F(WebPolicyTest, ARoomPageNotifiesOfNewLinesOnlyWhileNotLookedAt) {
+  FakeNotifications service;
+  ASSERT_TRUE(service.Ready()) << "the fake notification service did not start";
+  GtkWidget* window = face.WindowWidget(*form_);
+  gtk_window_present(GTK_WINDOW(window));
+  ASSERT_TRUE(PumpUntil([&] { return ActiveWindow() == XidOf(window); }, seconds(5)))
+      << "the test window has not the focus";
+  Load(SiteBase() + "/westside/");
+  ASSERT_TRUE(site_->WaitFor("GET /chat/westside/events?after=0", seconds(10)));
+  // Looked at: shown, in the active window, with the keyboard focus.
+  gtk_widget_grab_focus(ViewWidget());
+  ASSERT_TRUE(PumpUntil([&] { return gtk_widget_has_focus(ViewWidget()); }, seconds(5)));
+
+  httplib::Client site("127.0.0.1", SitePort());
+  auto say = [&](const std::string& text) {
+    auto answer =
+        site.Post("/chat/westside/lines", httplib::Params{{"name", "Ann"}, {"text", text}});
+    return answer && answer->status == 204;
+  };
+  ASSERT_TRUE(say("while you look"));
+  // The line reaches the page within a few milliseconds; whether it was kept quiet about shows
+  // nowhere: nothing to wait for.
+  Pump(milliseconds(500));
+
+  // Another window in front, as when the user types in a second chat window: the room page is no
+  // longer looked at.
+  runtime::FormLayout layout;
+  layout.className = "front";
+  layout.caption = "front";
+  layout.clientWidth = 200 * 15;
+  layout.clientHeight = 100 * 15;
+  TestForm front(runtime, std::move(layout));
+  front.Show();
+  GtkWidget* frontWindow = face.WindowWidget(front);
+  ASSERT_TRUE(WaitShown(frontWindow));
+  gtk_window_present(GTK_WINDOW(frontWindow));
+  ASSERT_TRUE(PumpUntil([&] { return ActiveWindow() == XidOf(frontWindow); }, seconds(5)))
+      << "the other window did not come to the front";
+  // The page learns of it in its own time: a line every half second until one is told of.
+  bool told = false;
+  for (int said = 1; said <= 20 && !told; ++said) {
+    ASSERT_TRUE(say("while you are away " + std::to_string(said)));
+    told = PumpUntil([&] { return !service.Shown().empty(); }, milliseconds(500));
+  }
+  EXPECT_TRUE(told) << "no line was told of while another window was in front";
+  const std::vector<std::string> shown = service.Shown();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.front().rfind("Ann in Westside\twhile you are away ", 0), 0u) << shown.front();
+  for (const std::string& notice : shown)
+    EXPECT_EQ(notice.find("while you look"), std::string::npos) << "told of a line seen";
 }
 
 TEST_F(WebPolicyTest, APageThatLoopsOnDialogsShowsOneAtATimeAndIsStopped) {
