@@ -142,8 +142,7 @@ bool ChatRooms::IsRoom(const std::string& name) const {
   return plain && fs::is_regular_file(root_ / name / "index.html", ec);
 }
 
-std::uint64_t ChatRooms::Post(const std::string& room, const std::string& name,
-                              const std::string& text) {
+void ChatRooms::Post(const std::string& room, const std::string& name, const std::string& text) {
   const auto at = std::chrono::duration_cast<std::chrono::milliseconds>(
                       std::chrono::system_clock::now().time_since_epoch())
                       .count();
@@ -164,7 +163,6 @@ std::uint64_t ChatRooms::Post(const std::string& room, const std::string& name,
   }
   r.lines.emplace_back(id, std::move(event));
   while (r.lines.size() > limits_.history) r.lines.pop_front();
-  return id;
 }
 
 void ChatRooms::Leave(Listener* listener) {

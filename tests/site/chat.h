@@ -58,7 +58,7 @@ class ChatRooms {
   };
 
   bool IsRoom(const std::string& name) const;
-  std::uint64_t Post(const std::string& room, const std::string& name, const std::string& text);
+  void Post(const std::string& room, const std::string& name, const std::string& text);
   void Listen(const httplib::Request& req, httplib::Response& res, const std::string& room);
   void Leave(Listener* listener);
 
