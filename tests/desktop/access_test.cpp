@@ -3,8 +3,11 @@
 // the keyboard alone, against the loopback site and a browser that a fixture desktop names.
 #include <atspi/atspi.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +81,40 @@ class Tree {
   std::vector<Object> held_;
   std::vector<Node> nodes_;
 };
+
+// Calls `visit` with every object inside the web view of a name (its page's paragraphs, list
+// items, inputs, ...), with its role and its text (empty without one).
+void InView(
+    AtspiAccessible* app, const std::string& view,
+    const std::function<void(AtspiAccessible*, const std::string&, const std::string&)>& visit) {
+  std::function<void(AtspiAccessible*, bool, int)> walk = [&](AtspiAccessible* object, bool inside,
+                                                              int depth) {
+    int count = atspi_accessible_get_child_count(object, nullptr);
+    for (int i = 0; i < count && depth < 40; ++i) {
+      Object child(atspi_accessible_get_child_at_index(object, i, nullptr));
+      if (!child) continue;
+      const bool in = inside || Text(atspi_accessible_get_name(child.get(), nullptr)) == view;
+      if (in) {
+        std::string shown;
+        if (AtspiText* text = atspi_accessible_get_text_iface(child.get())) {
+          shown = Text(atspi_text_get_text(text, 0, -1, nullptr));
+          g_object_unref(text);
+        }
+        visit(child.get(), Text(atspi_accessible_get_role_name(child.get(), nullptr)), shown);
+      }
+      walk(child.get(), in, depth + 1);
+    }
+  };
+  walk(app, false, 0);
+}
+
+std::vector<std::string> ViewTexts(AtspiAccessible* app, const std::string& view) {
+  std::vector<std::string> texts;
+  InView(app, view, [&](AtspiAccessible*, const std::string&, const std::string& text) {
+    if (!text.empty()) texts.push_back(text);
+  });
+  return texts;
+}
 
 // The program's application in the accessibility tree, once it is there.
 Object Application(pid_t pid, milliseconds limit) {
@@ -247,6 +284,77 @@ TEST_F(Access, TheKeyboardAloneChoosesARoomReachesAContactAndOpensThePopup) {
   // VelvetDen, then Gameroom: the greyed Dual Login is passed over.
   PressKeys("Down Down Return");
   EXPECT_TRUE(site_->WaitFor("GET /gameroom/", seconds(10))) << "the menu's choice did not act";
+  EXPECT_TRUE(program_->Running());
+}
+
+// A line said in the room reaches the page the chat view shows, over the room's live stream.
+TEST_F(Access, ALineSaidInTheRoomShowsInTheChatView) {
+  Object app = Application(program_->Pid(), seconds(20));
+  ASSERT_TRUE(app);
+  // The room last chosen by the tests before; alone, this test chooses Westside itself.
+  std::string room;
+  for (const std::string& line : site_->Requests()) {
+    if (line == "GET /westside/" || line == "GET /gameroom/")
+      room = line.substr(5, line.size() - 6);
+  }
+  if (room.empty()) {
+    ASSERT_NE(picker_, 0UL) << "no room picker";
+    ASSERT_TRUE(PumpUntil([] { return ActiveWindow() == picker_; }, seconds(5)));
+    PressKeys("Tab End Return");
+    ASSERT_TRUE(site_->WaitFor("GET /westside/", seconds(10))) << "no room was chosen";
+    room = "westside";
+  }
+  // Said before the page listens, the line still comes with the room's last lines.
+  ASSERT_TRUE(site_->WaitFor("GET /chat/" + room + "/events?after=0", seconds(10)))
+      << "the room's page does not listen";
+
+  const std::string said = "Anyone for cocoa? " + std::to_string(getpid());
+  httplib::Client site("127.0.0.1", SitePort());
+  httplib::Params form{{"name", "Marigold"}, {"text", said}};
+  auto answer = site.Post("/chat/" + room + "/lines", form);
+  ASSERT_TRUE(answer) << httplib::to_string(answer.error());
+  ASSERT_EQ(answer->status, 204) << answer->body;
+
+  std::vector<std::string> texts;
+  auto shows = [&](const std::string& line) {
+    return PumpUntil(
+        [&] {
+          texts = ViewTexts(app.get(), "Chat");
+          return std::find(texts.begin(), texts.end(), line) != texts.end();
+        },
+        seconds(10));
+  };
+  EXPECT_TRUE(shows(said)) << "the chat view does not show the line; it shows "
+                           << ::testing::PrintToString(texts);
+
+  // A line typed into the page's input (a real click and real keys) goes to the room, and comes
+  // back to the page.
+  Object input;
+  InView(app.get(), "Chat",
+         [&](AtspiAccessible* object, const std::string& role, const std::string&) {
+           if (!input && role == "entry" &&
+               Text(atspi_accessible_get_name(object, nullptr)) == "Message")
+             input.reset(static_cast<AtspiAccessible*>(g_object_ref(object)));
+         });
+  ASSERT_TRUE(input) << "no message input in the page";
+  AtspiComponent* component = atspi_accessible_get_component_iface(input.get());
+  ASSERT_NE(component, nullptr);
+  AtspiRect* where = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr);
+  g_object_unref(component);
+  ASSERT_NE(where, nullptr);
+  const int x = where->x + where->width / 2, y = where->y + where->height / 2;
+  g_free(where);
+  const std::string post = "POST /chat/" + room + "/lines";
+  const int posts = site_->Count(post);
+  const std::string typed = "Deal me in " + std::to_string(getpid());
+  ClickAt(x, y);
+  ASSERT_TRUE(PumpUntil([] { return ActiveWindow() == main_; }, seconds(5)));
+  Command({"xdotool", "type", "--delay", "40", typed});
+  PressKeys("Return");
+  EXPECT_TRUE(PumpUntil([&] { return site_->Count(post) > posts; }, seconds(10)))
+      << "nothing was sent";
+  EXPECT_TRUE(shows(typed)) << "the sent line does not show; the view shows "
+                            << ::testing::PrintToString(texts);
   EXPECT_TRUE(program_->Running());
 }
 

@@ -4,6 +4,7 @@
 // desktop's notification service; a page's dialogs come one at a time and stop when it loops.
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
@@ -251,6 +252,64 @@ TEST_F(WebPolicyTest, TheChatSitesNotificationsReachTheDesktopsNotificationServi
   // No second notification may show: nothing to wait for.
   Pump(milliseconds(500));
   EXPECT_EQ(notified().size(), 1u) << "another origin's notification was shown";
+}
+
+TEST_F(WebPolicyTest, ARoomPageNotifiesOfNewLinesOnlyWhileNotLookedAt) {
+  NotificationService service(OutputDir() + "/room-notifications-" + std::to_string(getpid()));
+  ASSERT_TRUE(service.Ready()) << "the fake notification service did not start";
+  // Summary and body of every notification shown: what the user reads.
+  auto shownNow = [&] {
+    std::vector<std::string> shown;
+    for (const auto& call : service.Notifies()) shown.push_back(call.summary + "\t" + call.body);
+    return shown;
+  };
+  GtkWidget* window = face.WindowWidget(*form_);
+  gtk_window_present(GTK_WINDOW(window));
+  ASSERT_TRUE(PumpUntil([&] { return ActiveWindow() == XidOf(window); }, seconds(5)))
+      << "the test window has not the focus";
+  Load(SiteBase() + "/westside/");
+  ASSERT_TRUE(site_->WaitFor("GET /chat/westside/events?after=0", seconds(10)));
+  // Looked at: shown, in the active window, with the keyboard focus.
+  gtk_widget_grab_focus(ViewWidget());
+  ASSERT_TRUE(PumpUntil([&] { return gtk_widget_has_focus(ViewWidget()); }, seconds(5)));
+
+  httplib::Client site("127.0.0.1", SitePort());
+  auto say = [&](const std::string& text) {
+    auto answer =
+        site.Post("/chat/westside/lines", httplib::Params{{"name", "Ann"}, {"text", text}});
+    return answer && answer->status == 204;
+  };
+  ASSERT_TRUE(say("while you look"));
+  // The line reaches the page within a few milliseconds; whether it was kept quiet about shows
+  // nowhere: nothing to wait for.
+  Pump(milliseconds(500));
+
+  // Another window in front, as when the user types in a second chat window: the room page is no
+  // longer looked at.
+  runtime::FormLayout layout;
+  layout.className = "front";
+  layout.caption = "front";
+  layout.clientWidth = 200 * 15;
+  layout.clientHeight = 100 * 15;
+  TestForm front(runtime, std::move(layout));
+  front.Show();
+  GtkWidget* frontWindow = face.WindowWidget(front);
+  ASSERT_TRUE(WaitShown(frontWindow));
+  gtk_window_present(GTK_WINDOW(frontWindow));
+  ASSERT_TRUE(PumpUntil([&] { return ActiveWindow() == XidOf(frontWindow); }, seconds(5)))
+      << "the other window did not come to the front";
+  // The page learns of it in its own time: a line every half second until one is told of.
+  bool told = false;
+  for (int said = 1; said <= 20 && !told; ++said) {
+    ASSERT_TRUE(say("while you are away " + std::to_string(said)));
+    told = PumpUntil([&] { return !shownNow().empty(); }, milliseconds(500));
+  }
+  EXPECT_TRUE(told) << "no line was told of while another window was in front";
+  const std::vector<std::string> shown = shownNow();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.front().rfind("Ann in Westside\twhile you are away ", 0), 0u) << shown.front();
+  for (const std::string& notice : shown)
+    EXPECT_EQ(notice.find("while you look"), std::string::npos) << "told of a line seen";
 }
 
 TEST_F(WebPolicyTest, APageThatLoopsOnDialogsShowsOneAtATimeAndIsStopped) {

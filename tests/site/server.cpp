@@ -11,6 +11,7 @@
 //                        (at most kMaxStall)
 //   /attachment?name=F   a small text file that asks to be saved as F (Content-Disposition:
 //                        attachment); F is printable, without quotes or backslashes, else a 400
+//   /chat/ROOM/...       the rooms' live chat (see chat.h); request bodies are at most 4 KiB
 // Every request is written as one line "METHOD TARGET" to stdout and, with --log, appended to
 // FILE, before it is answered: a test that got its answer can read the line at once.
 // With --port 0 a free port is picked; --port-file gets the port once the socket is listening
@@ -43,6 +44,8 @@
 #include <thread>
 #include <variant>
 
+#include "chat.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -53,6 +56,7 @@ constexpr int kMaxSlowMs = 10000;
 constexpr int kDefaultSlowMs = 1000;
 // A stalled answer gives its thread back in the end, whoever waits for it.
 constexpr std::chrono::minutes kMaxStall{3};
+constexpr std::size_t kMaxBody = 4096;  // a chat line and its sender's name, form-encoded
 
 struct Options {
   fs::path root;
@@ -396,8 +400,13 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // Declared before the server: its threads use the rooms until it is gone.
+  site_chat::ChatRooms rooms(opts.root);
   httplib::Server server;
   StopSignal stop;
+  // Every open event stream holds a thread of the server's for as long as it is open.
+  server.new_task_queue = [threads = rooms.Threads()] { return new httplib::ThreadPool(threads); };
+  server.set_payload_max_length(kMaxBody);
   // httplib's default also sets SO_REUSEPORT, which would let a second server share the port
   // unnoticed and take half the requests. SO_REUSEADDR alone still allows a quick restart.
   server.set_socket_options([](socket_t sock) {
@@ -410,6 +419,7 @@ int main(int argc, char** argv) {
     log.write(req.method, req.target);
     return httplib::Server::HandlerResponse::Unhandled;
   });
+  rooms.AddRoutes(server);
   add_routes(server, opts.root, stop);
 
   int port = opts.port;
@@ -442,6 +452,7 @@ int main(int argc, char** argv) {
         stop_requested = true;
         stopped_by = sig;
         stop.raise();
+        rooms.Stop();
       }
       // stop() only acts on a running server, and must be called once: until listening
       // has really begun, keep trying on every tick.

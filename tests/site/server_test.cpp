@@ -1,18 +1,24 @@
 // Runs the real velvetden-site binary on a free loopback port and talks HTTP to it.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <regex>
 #include <set>
@@ -462,6 +468,274 @@ TEST(SiteServerStart, RefusesBadSetupsClearly) {
   EXPECT_EQ(lines_of(read_text(work.path() / "old.log")),
             (std::vector<std::string>{"GET /from-before", "GET /now"}));
   EXPECT_TRUE(busy.client().Get("/"));
+}
+
+// One page's event stream of a chat room, held open over a plain socket the way a browser
+// holds it; everything that arrives is kept as it came (chunk sizes and all).
+class EventReader {
+ public:
+  EventReader(int port, const std::string& target, const std::string& headers = "") {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const std::string request = "GET " + target +
+                                " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/event-stream\r\n" +
+                                headers + "\r\n";
+    if (fd_ < 0 || connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        send(fd_, request.data(), request.size(), MSG_NOSIGNAL) !=
+            static_cast<ssize_t>(request.size())) {
+      if (fd_ >= 0) close(fd_);
+      throw std::runtime_error("cannot open " + target);
+    }
+    thread_ = std::thread([this] {
+      char buffer[4096];
+      for (;;) {
+        const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+        std::lock_guard lock(mutex_);
+        if (n <= 0) ended_ = true;
+        if (n > 0) text_.append(buffer, static_cast<std::size_t>(n));
+        changed_.notify_all();
+        if (n <= 0) return;
+      }
+    });
+  }
+  ~EventReader() { Close(); }
+  EventReader(const EventReader&) = delete;
+  EventReader& operator=(const EventReader&) = delete;
+
+  // Goes away as a closed page does.
+  void Close() {
+    if (fd_ < 0) return;
+    shutdown(fd_, SHUT_RDWR);
+    thread_.join();
+    close(fd_);
+    fd_ = -1;
+  }
+  // Waits until the stream holds `part`.
+  bool WaitFor(const std::string& part, std::chrono::milliseconds limit = 5s) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return text_.find(part) != std::string::npos; });
+  }
+  // Waits until the server has ended the stream.
+  bool WaitEnd(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return ended_; });
+  }
+  std::string Text() {
+    std::lock_guard lock(mutex_);
+    return text_;
+  }
+  int Count(const std::string& part) {
+    const std::string text = Text();
+    int count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+  }
+
+ private:
+  int fd_ = -1;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string text_;
+  bool ended_ = false;
+};
+
+constexpr const char* kForm = "application/x-www-form-urlencoded";
+
+// What a reader gets of a line: the event's data as the pages parse it.
+std::string LineData(const std::string& name, const std::string& text) {
+  return ",\"name\":\"" + name + "\",\"text\":\"" + text + "\"}\n";
+}
+
+TEST_F(SiteServer, APostedLineReachesEveryOpenPageOfItsRoomAndNoOther) {
+  const int port = site_->port();
+  EventReader first(port, "/chat/westside/events");
+  EventReader second(port, "/chat/westside/events");
+  EventReader elsewhere(port, "/chat/gameroom/events");
+  for (EventReader* reader : {&first, &second, &elsewhere}) {
+    ASSERT_TRUE(reader->WaitFor("event: ready\n")) << reader->Text();
+    EXPECT_EQ(reader->Text().rfind("HTTP/1.1 200", 0), 0u);
+    EXPECT_NE(reader->Text().find("Content-Type: text/event-stream"), std::string::npos);
+  }
+
+  auto cli = site_->client();
+  // Markup and quotes travel as they were typed; the pages never take them for markup.
+  const auto start = std::chrono::steady_clock::now();
+  auto res =
+      cli.Post("/chat/westside/lines", "name=Ann&text=%3Cb%3Ehi%3C%2Fb%3E%20%22all%22", kForm);
+  ASSERT_TRUE(res) << httplib::to_string(res.error());
+  EXPECT_EQ(res->status, 204);
+  const std::string data = LineData("Ann", "<b>hi</b> \\\"all\\\"");
+  for (EventReader* reader : {&first, &second}) {
+    EXPECT_TRUE(reader->WaitFor(data, 1s)) << reader->Text();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms) << "the line came late";
+  }
+  EXPECT_NE(first.Text().find("id: 1\nevent: line\ndata: {\"id\":1,"), std::string::npos)
+      << first.Text();
+
+  // The other room hears nothing of it, and its own lines reach it.
+  ASSERT_EQ(cli.Post("/chat/gameroom/lines", "name=Bo&text=deal", kForm)->status, 204);
+  EXPECT_TRUE(elsewhere.WaitFor(LineData("Bo", "deal"))) << elsewhere.Text();
+  EXPECT_EQ(elsewhere.Count("event: line"), 1);
+  EXPECT_EQ(first.Count("event: line"), 1);
+
+  // A page opened later gets what was said before it came, then everything new.
+  EventReader late(port, "/chat/westside/events");
+  EXPECT_TRUE(late.WaitFor(data + "\nevent: ready\n")) << late.Text();
+  ASSERT_EQ(cli.Post("/chat/westside/lines", "name=Cy&text=%C3%A9t%C3%A9", kForm)->status, 204);
+  for (EventReader* reader : {&first, &second, &late})
+    EXPECT_TRUE(reader->WaitFor(LineData("Cy", "\xc3\xa9t\xc3\xa9"))) << reader->Text();
+}
+
+TEST_F(SiteServer, ARoomKeepsItsLast200Lines) {
+  auto cli = site_->client();
+  for (int i = 1; i <= 205; ++i) {
+    auto res = cli.Post("/chat/lobby/lines", "name=Ann&text=line%20" + std::to_string(i), kForm);
+    ASSERT_TRUE(res && res->status == 204) << i;
+  }
+  struct Case {
+    const char* target;
+    const char* headers;
+    int lines;  // lines the page is sent before "ready"
+    int first;  // the first of them
+  };
+  const Case cases[] = {
+      {"/chat/lobby/events", "", 200, 6},
+      {"/chat/lobby/events?after=0", "", 200, 6},
+      {"/chat/lobby/events?after=203", "", 2, 204},
+      {"/chat/lobby/events", "Last-Event-ID: 100\r\n", 105, 101},  // the browser's reconnect
+      {"/chat/lobby/events?after=1", "Last-Event-ID: 204\r\n", 1, 205},
+      {"/chat/lobby/events?after=205", "", 0, 0},
+      {"/chat/lobby/events?after=999", "", 200, 6},  // ahead of a restarted server
+      {"/chat/lobby/events?after=x", "", 200, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.target) + " " + c.headers);
+    EventReader reader(site_->port(), c.target, c.headers);
+    ASSERT_TRUE(reader.WaitFor("event: ready\ndata: 205\n")) << reader.Text();
+    EXPECT_EQ(reader.Count("event: line"), c.lines);
+    if (c.lines > 0) {
+      const std::string first = "line " + std::to_string(c.first) + "\"";
+      EXPECT_NE(reader.Text().find("data: {\"id\":" + std::to_string(c.first) + ","),
+                std::string::npos);
+      EXPECT_NE(reader.Text().find(first), std::string::npos);
+      EXPECT_EQ(reader.Text().find("line " + std::to_string(c.first - 1) + "\""),
+                std::string::npos);
+    }
+  }
+}
+
+TEST_F(SiteServer, RefusesBadLinesClearlyAndKeepsNoneOfThem) {
+  const std::string longest(300, 'x');
+  std::string accents;
+  for (int i = 0; i < 300; ++i) accents += "%C3%A9";  // 300 characters in 600 bytes
+  struct Case {
+    std::string body;  // posted to Westside as a form
+    int status;
+    const char* reason;  // part of the answer's text, "" when not checked
+  };
+  const Case cases[] = {
+      {"name=Ann&text=" + longest, 204, ""},
+      {"name=%20Ann%20&text=" + accents, 204, ""},
+      {"name=Ann&text=", 400, "The line is empty."},
+      {"name=Ann&text=%20%20", 400, "The line is empty."},
+      {"name=&text=hi", 400, "The name is empty."},
+      {"text=hi", 400, "one name and one text"},
+      {"name=A&name=B&text=hi", 400, "one name and one text"},
+      {"name=Ann&text=a%0Ab", 400, "not one line of text"},
+      {"name=Ann&text=a%0Db", 400, "not one line of text"},
+      {"name=Ann&text=a%00b", 400, "not one line of text"},
+      {"name=Ann&text=%FF%FE", 400, "not one line of text"},
+      {"name=Ann&text=%C0%AF", 400, "not one line of text"},     // an overlong "/"
+      {"name=Ann&text=%ED%A0%80", 400, "not one line of text"},  // half a surrogate pair
+      {"name=Ann&text=%C3", 400, "not one line of text"},
+      {"name=A%1Bnn&text=hi", 400, "not one line of text"},
+      {"name=Ann&text=x" + longest, 413, "longer than 300"},
+      {"name=" + std::string(33, 'n') + "&text=hi", 413, "longer than 32"},
+      {"name=Ann&text=" + std::string(5000, 'x'), 413, ""},
+  };
+  auto cli = site_->client();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body.substr(0, 60));
+    auto res = cli.Post("/chat/westside/lines", c.body, kForm);
+    ASSERT_TRUE(res) << httplib::to_string(res.error());
+    EXPECT_EQ(res->status, c.status);
+    EXPECT_NE(res->body.find(c.reason), std::string::npos) << res->body;
+  }
+
+  // A good line in the wrong shape or to no room.
+  struct Request {
+    const char* target;
+    const char* type;
+    int status;
+  };
+  for (const Request& r : {
+           Request{"/chat/westside/lines", "text/plain", 415},
+           Request{"/chat/westside/lines", "application/json", 415},
+           Request{"/chat/nowhere/lines", kForm, 404},
+           Request{"/chat/..%2Foutside/lines", kForm, 404},
+           Request{"/chat/outside-dir/lines", kForm, 404},  // a folder without a page
+           Request{"/chat/Westside/lines", kForm, 404},
+       }) {
+    SCOPED_TRACE(std::string(r.target) + " " + r.type);
+    auto res = cli.Post(r.target, "name=Ann&text=hi", r.type);
+    ASSERT_TRUE(res) << httplib::to_string(res.error());
+    EXPECT_EQ(res->status, r.status);
+    if (r.status == 415) {
+      EXPECT_NE(res->body.find("as a form"), std::string::npos) << res->body;
+    }
+  }
+  for (const char* target : {"/chat/nowhere/events", "/chat/outside-dir/events"}) {
+    auto res = cli.Get(target);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 404) << target;
+  }
+
+  // Only the two good lines were kept.
+  EventReader reader(site_->port(), "/chat/westside/events");
+  ASSERT_TRUE(reader.WaitFor("event: ready\ndata: 2\n")) << reader.Text();
+  EXPECT_EQ(reader.Count("event: line"), 2);
+}
+
+TEST_F(SiteServer, PagesThatGoAwayAreDroppedAndTheReadersAreBounded) {
+  const int port = site_->port();
+  constexpr int kReaders = 32;
+  std::vector<std::unique_ptr<EventReader>> readers;
+  for (int i = 0; i < kReaders; ++i) {
+    readers.push_back(std::make_unique<EventReader>(port, "/chat/westside/events"));
+    ASSERT_TRUE(readers.back()->WaitFor("event: ready\n")) << i << readers.back()->Text();
+  }
+  // One more is refused, and told so; the server answers everything else as before.
+  EventReader refused(port, "/chat/westside/events");
+  EXPECT_TRUE(refused.WaitEnd(5s));
+  EXPECT_EQ(refused.Text().rfind("HTTP/1.1 503", 0), 0u) << refused.Text();
+  EXPECT_NE(refused.Text().find("Too many open pages"), std::string::npos);
+  auto cli = site_->client();
+  auto page = cli.Get("/westside/");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+
+  // Pages closed while the room is quiet free their places long before a keep-alive is due.
+  readers[0]->Close();
+  readers[1]->Close();
+  std::unique_ptr<EventReader> again;
+  const auto deadline = std::chrono::steady_clock::now() + 3s;
+  while (!again && std::chrono::steady_clock::now() < deadline) {
+    auto reader = std::make_unique<EventReader>(port, "/chat/westside/events");
+    if (reader->WaitFor("event: ready\n", 1s)) again = std::move(reader);
+  }
+  ASSERT_TRUE(again) << "a closed page still holds its place";
+  ASSERT_EQ(cli.Post("/chat/westside/lines", "name=Ann&text=still%20here", kForm)->status, 204);
+  EXPECT_TRUE(again->WaitFor(LineData("Ann", "still here")));
+  EXPECT_TRUE(readers.back()->WaitFor(LineData("Ann", "still here")));
+
+  // Open streams do not hold up a stop.
+  site_->process().signal(SIGTERM);
+  EXPECT_EQ(site_->process().wait_exit(5s), std::optional<int>(0)) << site_->process().err();
+  EXPECT_TRUE(again->WaitEnd(1s));
 }
 
 // The demo pages as they are shipped in the build tree: all there, all linked correctly, and
