@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdio>
 #include <utility>
 
 #include "guard.h"
@@ -159,11 +158,10 @@ void ViewRecovery::CarryOut(const recovery::Action& action) {
             source = 0;
           },
           [&](const EndProcess& a) {
-            std::fprintf(
-                stderr, "velvetden: the web process of %s %s; it is ended and %s loaded afresh\n",
-                name_.c_str(),
-                a.why == EndProcess::Why::DidNotStart ? "did not start a load" : "does not answer",
-                a.uri.c_str());
+            report::Warn("the web process of " + name_ + " " +
+                         (a.why == EndProcess::Why::DidNotStart ? "did not start a load"
+                                                                : "does not answer") +
+                         "; it is ended and " + a.uri + " loaded afresh");
             // Reported back as ended by the client: the machine leaves that end alone.
             webkit_web_view_terminate_web_process(view_);
           },
