@@ -174,7 +174,7 @@ int SitePort() {
   return std::stoi(base.substr(colon + 1));
 }
 
-Site::Site() {
+Site::Site(const std::vector<std::string>& options) {
   static int count = 0;
   log_ = OutputDir() + "/site-" + std::to_string(getpid()) + "-" + std::to_string(++count) + ".log";
   std::string portFile = log_ + ".port";
@@ -182,6 +182,7 @@ Site::Site() {
   std::vector<std::string> args = {
       SITE_SERVER, "--root", SITE_WWW,      "--port", std::to_string(SitePort()),
       "--log",     log_,     "--port-file", portFile};
+  args.insert(args.end(), options.begin(), options.end());
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);

@@ -61,7 +61,8 @@ std::string ReadFile(const std::string& path);
 // every request; stopped at the end.
 class Site {
  public:
-  Site();
+  // options: more of the site's own (--home-leaves).
+  explicit Site(const std::vector<std::string>& options = {});
   ~Site();
   Site(const Site&) = delete;
   Site& operator=(const Site&) = delete;

@@ -25,8 +25,9 @@ using namespace desktop_test;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-// Opens the popup menu of the main window's splash panel and chooses "Exit" with the keys.
-void ChooseExit(unsigned long main, Started& program) {
+// Opens the main window's popup menu with a right click at a point of its client area, and
+// chooses the item that many Down keys away with Return.
+void ChooseFromPopup(unsigned long main, Started& program, int atX, int atY, int downs) {
   std::istringstream info(WindowInfo(main));
   int x = -1;
   int y = -1;
@@ -44,13 +45,25 @@ void ChooseExit(unsigned long main, Started& program) {
   const std::string before = shown();
   bool menu = false;
   for (int attempt = 0; attempt < 5 && !menu; ++attempt) {
-    ClickAt(x + 300, y + 420, 3);
+    ClickAt(x + atX, y + atY, 3);
     menu = PumpUntil([&] { return shown() != before; }, milliseconds(1000));
   }
   ASSERT_TRUE(program.Running());
   EXPECT_TRUE(menu) << "the popup menu did not come up";
-  // VelvetDen, Gameroom, Westside Chat, Exit: the greyed items and separators are passed over.
-  Command({"xdotool", "key", "--delay", "80", "Down", "Down", "Down", "Down", "Return"});
+  std::vector<std::string> keys = {"xdotool", "key", "--delay", "80"};
+  for (int i = 0; i < downs; ++i) keys.push_back("Down");
+  keys.push_back("Return");
+  Command(keys);
+}
+
+// Where the popup menu opens: the splash panel, and the side panel once the splash has gone.
+constexpr int kSplashX = 300, kSplashY = 420;
+constexpr int kSidePanelX = 906, kSidePanelY = 10;
+// VelvetDen, Gameroom, Westside Chat, Exit: the greyed items and separators are passed over.
+constexpr int kHomeItem = 1, kExitItem = 4;
+
+void ChooseExit(unsigned long main, Started& program) {
+  ChooseFromPopup(main, program, kSplashX, kSplashY, kExitItem);
 }
 
 // The real program, out-of-process; first, while no copy of the program runs in this process.
@@ -65,6 +78,60 @@ TEST(BehaviourProgram, ExitFromThePopupMenuEndsTheProgramWithStatusZero) {
   EXPECT_EQ(program.Wait(seconds(10)), 0);
   std::string log = ReadFile(errors);
   EXPECT_EQ(log.find("-CRITICAL"), std::string::npos) << log;
+}
+
+// The program's message boxes on the screen: dialogs of its own titled with the program's title.
+std::vector<unsigned long> MessageBoxesOf(Started& program) {
+  std::vector<unsigned long> boxes;
+  std::istringstream out(
+      Command({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program.Pid()),
+               "--name", std::string("^") + velvetden::kAppTitle + "$"}));
+  for (unsigned long id = 0; out >> id;) {
+    // The room picker bears the title too; a box is a dialog.
+    const std::string type = Command({"xprop", "-id", std::to_string(id), "_NET_WM_WINDOW_TYPE"});
+    if (type.find("_NET_WM_WINDOW_TYPE_DIALOG") != std::string::npos) boxes.push_back(id);
+  }
+  return boxes;
+}
+
+// A home page that leaves the site at once would hold the user in the guard's warnings, each sent
+// home to leave again: after a few the guard shows the client's own page instead, and the popup
+// menu's "Exit" is within reach.
+TEST(BehaviourProgram, AHomePageThatLeavesAtOnceCannotHoldTheUserInWarnings) {
+  Site site({"--home-leaves"});
+  std::string errors = OutputDir() + "/behaviour-home-leaves.stderr";
+  Started program(ProgramPath(), {}, errors);
+  unsigned long main = WaitForChatWindow(std::chrono::seconds(20));
+  ASSERT_NE(main, 0u) << "no 1073x601 window of the program appeared";
+  Pump(milliseconds(1000));
+  ChooseFromPopup(main, program, kSplashX, kSplashY, kHomeItem);
+  ASSERT_TRUE(site.WaitFor("GET /")) << "the home page was not asked for";
+  // Every warning is answered as it comes, until none has come for a while.
+  int warnings = 0;
+  gint64 lastWarning = g_get_monotonic_time();
+  const gint64 end = lastWarning + 60 * G_TIME_SPAN_SECOND;
+  while (g_get_monotonic_time() - lastWarning < 4 * G_TIME_SPAN_SECOND &&
+         g_get_monotonic_time() < end && warnings < 10) {
+    std::vector<unsigned long> boxes = MessageBoxesOf(program);
+    if (boxes.empty()) {
+      Pump(milliseconds(50));
+      continue;
+    }
+    ++warnings;
+    // OK is pressed again while the box stands: the window manager may give it the focus late.
+    ASSERT_TRUE(PumpUntil([&] {
+      std::vector<unsigned long> now = MessageBoxesOf(program);
+      if (std::find(now.begin(), now.end(), boxes.front()) == now.end()) return true;
+      PressOk(boxes.front());
+      return false;
+    })) << "a warning did not go";
+    lastWarning = g_get_monotonic_time();
+  }
+  EXPECT_EQ(warnings, 3) << "the warnings did not stop after three";
+  // The menu's choice and two returns home; the third warning sent the view nowhere.
+  EXPECT_EQ(site.Count("GET /"), 3);
+  ChooseFromPopup(main, program, kSidePanelX, kSidePanelY, kExitItem);
+  EXPECT_EQ(program.Wait(seconds(10)), 0) << "Exit did not end the program";
 }
 
 // A web process that does not answer (stopped) when the user chooses "Exit": the program still

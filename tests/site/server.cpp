@@ -1,7 +1,7 @@
 // velvetden-site: the demo chat site on loopback, for running the client without the real
 // community and for end-to-end tests.
 //
-//   velvetden-site --root DIR [--port N] [--log FILE] [--port-file FILE]
+//   velvetden-site --root DIR [--port N] [--log FILE] [--port-file FILE] [--home-leaves]
 //
 // Listens on 127.0.0.1 only. Serves the files under DIR, and a few routes the tests lean on:
 //   /redirect-away       302 to /elsewhere.html
@@ -12,6 +12,8 @@
 //   /attachment?name=F   a small text file that asks to be saved as F (Content-Disposition:
 //                        attachment); F is printable, without quotes or backslashes, else a 400
 //   /chat/ROOM/...       the rooms' live chat (see chat.h); request bodies are at most 4 KiB
+// With --home-leaves the home page "/" leaves the site at once (a refresh to /elsewhere.html),
+// as a broken or hijacked site would.
 // Every request is written as one line "METHOD TARGET" to stdout and, with --log, appended to
 // FILE, before it is answered: a test that got its answer can read the line at once.
 // With --port 0 a free port is picked; --port-file gets the port once the socket is listening
@@ -63,16 +65,19 @@ struct Options {
   int port = kDefaultPort;
   std::optional<fs::path> log;
   std::optional<fs::path> port_file;
+  bool home_leaves = false;
 };
 
 void print_usage(std::ostream& out) {
-  out << "usage: velvetden-site --root DIR [--port N] [--log FILE] [--port-file FILE]\n"
+  out << "usage: velvetden-site --root DIR [--port N] [--log FILE] [--port-file FILE] "
+         "[--home-leaves]\n"
          "  --root DIR        folder to serve (required)\n"
          "  --port N          port on 127.0.0.1, 0 picks a free one (default "
       << kDefaultPort
       << ")\n"
          "  --log FILE        also append one line per request to FILE\n"
-         "  --port-file FILE  write the port to FILE once listening\n";
+         "  --port-file FILE  write the port to FILE once listening\n"
+         "  --home-leaves     the home page leaves the site at once\n";
 }
 
 std::optional<int> parse_int(std::string_view text, int lo, int hi) {
@@ -90,6 +95,10 @@ std::variant<Options, std::string> parse_args(int argc, char** argv) {
   bool have_root = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    if (arg == "--home-leaves") {
+      opts.home_leaves = true;
+      continue;
+    }
     if (arg != "--root" && arg != "--port" && arg != "--log" && arg != "--port-file")
       return "unknown argument '" + std::string(arg) + "'";
     if (i + 1 >= argc) return std::string(arg) + " needs a value";
@@ -274,7 +283,17 @@ bool is_local_path(const std::string& to) {
                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
 }
 
-void add_routes(httplib::Server& server, const fs::path& root, StopSignal& stop) {
+void add_routes(httplib::Server& server, const Options& opts, StopSignal& stop) {
+  const fs::path& root = opts.root;
+  if (opts.home_leaves) {
+    server.Get("/", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(
+          "<!DOCTYPE html><html><head><meta http-equiv=\"refresh\" "
+          "content=\"0;url=/elsewhere.html\">"
+          "<title>Leaving</title></head><body></body></html>",
+          "text/html; charset=utf-8");
+    });
+  }
   server.Get("/redirect-away", [](const httplib::Request&, httplib::Response& res) {
     res.set_redirect("/elsewhere.html", 302);
   });
@@ -420,7 +439,7 @@ int main(int argc, char** argv) {
     return httplib::Server::HandlerResponse::Unhandled;
   });
   rooms.AddRoutes(server);
-  add_routes(server, opts.root, stop);
+  add_routes(server, opts, stop);
 
   int port = opts.port;
   if (port == 0) {
