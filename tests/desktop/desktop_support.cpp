@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "child_process.h"
+
 namespace desktop_test {
 
 desktop::DesktopFace& TheFace() {
@@ -36,24 +38,12 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
 }
 
 std::string Command(const std::vector<std::string>& argv, int* status) {
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  gchar* out = nullptr;
-  gint wait = 0;
-  GError* error = nullptr;
-  bool ran = g_spawn_sync(nullptr, args.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
-                          &out, nullptr, &wait, &error);
-  if (!ran) {
-    std::fprintf(stderr, "cannot run %s: %s\n", argv[0].c_str(), error->message);
-    g_error_free(error);
-    if (status != nullptr) *status = -1;
-    return "";
-  }
-  if (status != nullptr) *status = g_spawn_check_wait_status(wait, nullptr) ? 0 : 1;
-  std::string result = out != nullptr ? out : "";
-  g_free(out);
-  return result;
+  int exit = 0;
+  std::string out = child_process::Run(argv, &exit);
+  // 127: exec found no such program.
+  if (exit < 0 || exit == 127) std::fprintf(stderr, "cannot run %s\n", argv[0].c_str());
+  if (status != nullptr) *status = exit < 0 || exit == 127 ? -1 : exit == 0 ? 0 : 1;
+  return out;
 }
 
 void PressKeys(const std::string& keys, int delayMs) {
