@@ -89,8 +89,23 @@ GdkRectangle ScreenRect(GtkWidget* widget) {
   return rect;
 }
 
-void MoveTo(int x, int y) {
+namespace {
+
+// Moves the pointer and waits until the X server has it there. xdotool's wait would last 15 s
+// when the pointer is there already: no motion comes.
+void MovePointer(int x, int y) {
+  GdkDevice* pointer =
+      gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+  int nowX = -1, nowY = -1;
+  gdk_device_get_position(pointer, nullptr, &nowX, &nowY);
+  if (nowX == x && nowY == y) return;
   Command({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
+}
+
+}  // namespace
+
+void MoveTo(int x, int y) {
+  MovePointer(x, y);
   // The motion reaches the program through X: enter and leave events have no one condition.
   Pump(std::chrono::milliseconds(60));
 }
@@ -129,8 +144,7 @@ std::string ItemText(GtkWidget* item) {
 
 void ClickMiddleOf(GtkWidget* widget) {
   GdkRectangle r = ScreenRect(widget);
-  Command({"xdotool", "mousemove", "--sync", std::to_string(r.x + r.width / 2),
-           std::to_string(r.y + r.height / 2)});
+  MovePointer(r.x + r.width / 2, r.y + r.height / 2);
   Command({"xdotool", "click", "1"});
 }
 
