@@ -109,6 +109,14 @@ Object AwaitShowing(AtspiAccessible* app, const std::string& role, const std::st
   return found;
 }
 
+double CurrentValue(AtspiAccessible* object) {
+  AtspiValue* value = atspi_accessible_get_value_iface(object);
+  if (value == nullptr) return -1;
+  double current = atspi_value_get_current_value(value, nullptr);
+  g_object_unref(value);
+  return current;
+}
+
 GdkRectangle Extents(AtspiAccessible* object) {
   GdkRectangle extents{0, 0, 0, 0};
   AtspiComponent* component = atspi_accessible_get_component_iface(object);

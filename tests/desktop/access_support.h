@@ -63,6 +63,9 @@ Object Application(pid_t pid, std::chrono::milliseconds limit, bool uncached = t
 Object AwaitShowing(AtspiAccessible* app, const std::string& role, const std::string& name,
                     std::chrono::milliseconds limit = std::chrono::seconds(10));
 
+// The value an object shows (a progress bar's), or -1 when it shows none.
+double CurrentValue(AtspiAccessible* object);
+
 // Where an object lies on the screen ({0, 0, 0, 0} when it cannot say), and the part of it
 // inside its window.
 GdkRectangle Extents(AtspiAccessible* object);
