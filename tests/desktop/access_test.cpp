@@ -1,7 +1,6 @@
 // The real program as assistive technology and a keyboard-only user meet it: the accessibility
 // tree read over AT-SPI, and the way from the room picker to a contact and the popup menu with
 // the keyboard alone, against the loopback site and a browser that a fixture desktop names.
-#include <atspi/atspi.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "access_support.h"
 #include "app_support.h"
 #include "desktop_support.h"
 #include "fixture_desktop.h"
@@ -22,65 +22,6 @@ namespace {
 using namespace desktop_test;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
-
-// --- AT-SPI
-
-std::string Text(gchar* owned) {
-  std::string text = owned != nullptr ? owned : "";
-  g_free(owned);
-  return text;
-}
-
-struct Unref {
-  void operator()(AtspiAccessible* object) const { g_object_unref(object); }
-};
-using Object = std::unique_ptr<AtspiAccessible, Unref>;
-
-bool HasState(AtspiAccessible* object, AtspiStateType state) {
-  AtspiStateSet* states = atspi_accessible_get_state_set(object);
-  bool has = states != nullptr && atspi_state_set_contains(states, state);
-  if (states != nullptr) g_object_unref(states);
-  return has;
-}
-
-// One object of the tree, with what a screen reader says of it.
-struct Node {
-  AtspiAccessible* object;  // owned by the Tree
-  std::string role;
-  std::string name;
-  std::string window;  // the name of the window it lies in
-};
-
-// Every object of the program's windows, depth first; the contents of web pages left out.
-class Tree {
- public:
-  explicit Tree(AtspiAccessible* app) { Walk(app, ""); }
-  const std::vector<Node>& Nodes() const { return nodes_; }
-  // The first object with a role and name, or nullptr.
-  AtspiAccessible* Find(const std::string& role, const std::string& name) const {
-    for (const Node& node : nodes_) {
-      if (node.role == role && node.name == name) return node.object;
-    }
-    return nullptr;
-  }
-
- private:
-  void Walk(AtspiAccessible* object, const std::string& window) {
-    int count = atspi_accessible_get_child_count(object, nullptr);
-    for (int i = 0; i < count; ++i) {
-      AtspiAccessible* child = atspi_accessible_get_child_at_index(object, i, nullptr);
-      if (child == nullptr) continue;
-      held_.emplace_back(child);
-      Node node{child, Text(atspi_accessible_get_role_name(child, nullptr)),
-                Text(atspi_accessible_get_name(child, nullptr)), window};
-      nodes_.push_back(node);
-      if (node.role != "document web") Walk(child, window.empty() ? node.name : window);
-    }
-  }
-
-  std::vector<Object> held_;
-  std::vector<Node> nodes_;
-};
 
 // Calls `visit` with every object inside the web view of a name (its page's paragraphs, list
 // items, inputs, ...), with its role and its text (empty without one).
@@ -116,37 +57,11 @@ std::vector<std::string> ViewTexts(AtspiAccessible* app, const std::string& view
   return texts;
 }
 
-// The program's application in the accessibility tree, once it is there.
-Object Application(pid_t pid, milliseconds limit) {
-  Object found;
-  PumpUntil(
-      [&] {
-        AtspiAccessible* desktop = atspi_get_desktop(0);
-        int count = atspi_accessible_get_child_count(desktop, nullptr);
-        for (int i = 0; i < count && !found; ++i) {
-          AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, nullptr);
-          if (app == nullptr) continue;
-          if (static_cast<pid_t>(atspi_accessible_get_process_id(app, nullptr)) == pid) {
-            found.reset(app);
-          } else {
-            g_object_unref(app);
-          }
-        }
-        g_object_unref(desktop);
-        return static_cast<bool>(found);
-      },
-      limit);
-  if (found) atspi_accessible_set_cache_mask(found.get(), ATSPI_CACHE_NONE);  // states as they are
-  return found;
-}
-
 // The real program with the accessibility bridge on, its room picker up; one for the suite.
 class Access : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    // The tests' X session turns the bridge off; the program gets it, this process stays out.
-    g_unsetenv("NO_AT_BRIDGE");
-    atspi_init();
+    JoinAccessibilityBus();
     site_ = new Site;
     // A desktop whose default web browser records how it was started.
     desktop_ = new FixtureDesktop;

@@ -16,51 +16,19 @@
 
 namespace desktop_test {
 
-Started::Started(const std::string& program, std::vector<std::string> args,
-                 const std::string& errors, const std::vector<std::string>& environment) {
+namespace {
+
+std::vector<std::string> CommandLine(const std::string& program, std::vector<std::string> args) {
   args.insert(args.begin(), program);
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_ = fork();
-  if (pid_ == 0) {
-    int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(fd, 2);
-    for (const std::string& setting : environment) putenv(const_cast<char*>(setting.c_str()));
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
+  return args;
 }
 
-Started::~Started() {
-  if (pid_ > 0 && !exited_) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-}
+}  // namespace
 
-int Started::Wait(std::chrono::milliseconds limit) {
-  gint64 end = g_get_monotonic_time() + limit.count() * 1000;
-  int status = 0;
-  while (g_get_monotonic_time() < end) {
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      exited_ = true;
-      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    g_usleep(20000);
-  }
-  return -1;
-}
-
-bool Started::Running() {
-  if (exited_) return false;
-  int status = 0;
-  if (waitpid(pid_, &status, WNOHANG) == pid_) {
-    exited_ = true;
-    return false;
-  }
-  return true;
-}
+Started::Started(const std::string& program, std::vector<std::string> args,
+                 const std::string& errors, const std::vector<std::string>& environment)
+    : Child(CommandLine(program, std::move(args)),
+            {.err = child_process::ToFile(errors), .environment = environment}) {}
 
 std::vector<pid_t> Descendants(pid_t root) {
   std::vector<pid_t> found{root};
@@ -174,40 +142,39 @@ int SitePort() {
   return std::stoi(base.substr(colon + 1));
 }
 
-Site::Site(const std::vector<std::string>& options) {
+namespace {
+
+// A request log of its own for each site the test starts, its port file not there yet.
+std::string NewSiteLog() {
   static int count = 0;
-  log_ = OutputDir() + "/site-" + std::to_string(getpid()) + "-" + std::to_string(++count) + ".log";
+  std::string log =
+      OutputDir() + "/site-" + std::to_string(getpid()) + "-" + std::to_string(++count) + ".log";
+  unlink((log + ".port").c_str());
+  return log;
+}
+
+// The site's command line, with a test's own options.
+std::vector<std::string> SiteCommand(const std::string& log,
+                                     const std::vector<std::string>& options) {
+  std::vector<std::string> command = {
+      SITE_SERVER, "--root", SITE_WWW,      "--port",     std::to_string(SitePort()),
+      "--log",     log,      "--port-file", log + ".port"};
+  command.insert(command.end(), options.begin(), options.end());
+  return command;
+}
+
+}  // namespace
+
+Site::Site(const std::vector<std::string>& options)
+    : log_(NewSiteLog()),
+      server_(SiteCommand(log_, options), {.out = child_process::Discarded()}, SIGTERM) {
   std::string portFile = log_ + ".port";
-  unlink(portFile.c_str());
-  std::vector<std::string> args = {
-      SITE_SERVER, "--root", SITE_WWW,      "--port", std::to_string(SitePort()),
-      "--log",     log_,     "--port-file", portFile};
-  args.insert(args.end(), options.begin(), options.end());
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_ = fork();
-  if (pid_ == 0) {
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
   gint64 end = g_get_monotonic_time() + 10 * G_TIME_SPAN_SECOND;
   while (!g_file_test(portFile.c_str(), G_FILE_TEST_EXISTS)) {
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_ || g_get_monotonic_time() > end) {
-      pid_ = -1;
+    if (!server_.Running() || g_get_monotonic_time() > end) {
       throw std::runtime_error("the loopback site did not start on " + SiteBase());
     }
     g_usleep(20000);
-  }
-}
-
-Site::~Site() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
   }
 }
 

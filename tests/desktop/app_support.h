@@ -8,25 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
+
 namespace desktop_test {
 
-// A program started by the test, its standard error in a file; killed at the end if it still
-// runs.
-class Started {
+// A program started by the test, its standard error in a file (the environment settings put over
+// the test's); killed at the end if it still runs.
+class Started : public child_process::Child {
  public:
   Started(const std::string& program, std::vector<std::string> args, const std::string& errors,
           const std::vector<std::string>& environment = {});
-  ~Started();
-  Started(const Started&) = delete;
-  Started& operator=(const Started&) = delete;
-  pid_t Pid() const { return pid_; }
-  // Waits for the end; the exit status, or -1 when it did not end in time or died of a signal.
-  int Wait(std::chrono::milliseconds limit);
-  bool Running();
-
- private:
-  pid_t pid_ = -1;
-  bool exited_ = false;
 };
 
 // Every process below a process.
@@ -63,7 +54,6 @@ class Site {
  public:
   // options: more of the site's own (--home-leaves).
   explicit Site(const std::vector<std::string>& options = {});
-  ~Site();
   Site(const Site&) = delete;
   Site& operator=(const Site&) = delete;
   // The request lines so far, "GET /westside/".
@@ -76,7 +66,7 @@ class Site {
 
  private:
   std::string log_;
-  pid_t pid_ = -1;
+  child_process::Child server_;
 };
 
 // The warning of a chat window's guard.

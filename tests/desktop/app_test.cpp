@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "access_support.h"
 #include "app_support.h"
 #include "desktop_support.h"
 
@@ -24,10 +25,17 @@ const std::string kOutput = OutputDir();
 
 TEST(ProgramTest, TheMainWindowIsFixedCannotBeClosedAndEndsCleanly) {
   std::string errors = kOutput + "/velvetden.stderr";
+  JoinAccessibilityBus();
   Started program(ProgramPath(), {}, errors);
   unsigned long main = WaitForChatWindow(std::chrono::seconds(20));
   ASSERT_NE(main, 0u) << "no 1073x601 window of the program appeared";
-  Pump(milliseconds(1500));  // the splash panel's loading sequence is under way
+  // The splash panel's loading sequence is under way: its bar has moved.
+  Object app = Application(program.Pid(), std::chrono::seconds(20), false);
+  ASSERT_TRUE(app) << "the program is not in the accessibility tree";
+  Object bar = AwaitShowing(app.get(), "progress bar", "Loading progress");
+  ASSERT_TRUE(bar) << "no loading progress";
+  EXPECT_TRUE(PumpUntil([&] { return CurrentValue(bar.get()) > 0; }, std::chrono::seconds(5)))
+      << CurrentValue(bar.get());
 
   std::string hints = Xprop(main, "WM_NORMAL_HINTS");
   EXPECT_NE(hints.find("minimum size: 1073 by 601"), std::string::npos) << hints;

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "child_process.h"
+
 namespace desktop_test {
 
 desktop::DesktopFace& TheFace() {
@@ -36,24 +38,12 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
 }
 
 std::string Command(const std::vector<std::string>& argv, int* status) {
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  gchar* out = nullptr;
-  gint wait = 0;
-  GError* error = nullptr;
-  bool ran = g_spawn_sync(nullptr, args.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
-                          &out, nullptr, &wait, &error);
-  if (!ran) {
-    std::fprintf(stderr, "cannot run %s: %s\n", argv[0].c_str(), error->message);
-    g_error_free(error);
-    if (status != nullptr) *status = -1;
-    return "";
-  }
-  if (status != nullptr) *status = g_spawn_check_wait_status(wait, nullptr) ? 0 : 1;
-  std::string result = out != nullptr ? out : "";
-  g_free(out);
-  return result;
+  int exit = 0;
+  std::string out = child_process::Run(argv, &exit);
+  // 127: exec found no such program.
+  if (exit < 0 || exit == 127) std::fprintf(stderr, "cannot run %s\n", argv[0].c_str());
+  if (status != nullptr) *status = exit < 0 || exit == 127 ? -1 : exit == 0 ? 0 : 1;
+  return out;
 }
 
 void PressKeys(const std::string& keys, int delayMs) {
@@ -99,8 +89,23 @@ GdkRectangle ScreenRect(GtkWidget* widget) {
   return rect;
 }
 
-void MoveTo(int x, int y) {
+namespace {
+
+// Moves the pointer and waits until the X server has it there. xdotool's wait would last 15 s
+// when the pointer is there already: no motion comes.
+void MovePointer(int x, int y) {
+  GdkDevice* pointer =
+      gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+  int nowX = -1, nowY = -1;
+  gdk_device_get_position(pointer, nullptr, &nowX, &nowY);
+  if (nowX == x && nowY == y) return;
   Command({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
+}
+
+}  // namespace
+
+void MoveTo(int x, int y) {
+  MovePointer(x, y);
   // The motion reaches the program through X: enter and leave events have no one condition.
   Pump(std::chrono::milliseconds(60));
 }
@@ -139,8 +144,7 @@ std::string ItemText(GtkWidget* item) {
 
 void ClickMiddleOf(GtkWidget* widget) {
   GdkRectangle r = ScreenRect(widget);
-  Command({"xdotool", "mousemove", "--sync", std::to_string(r.x + r.width / 2),
-           std::to_string(r.y + r.height / 2)});
+  MovePointer(r.x + r.width / 2, r.y + r.height / 2);
   Command({"xdotool", "click", "1"});
 }
 

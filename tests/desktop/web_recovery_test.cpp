@@ -173,10 +173,6 @@ TEST_F(Recovery, AWebProcessThatEndsAgainAndAgainIsNotReloadedInALoop) {
   Command({"import", "-window", "root", OutputDir() + "/recovery-not-shown.png"});
 }
 
-// A point of the side panel where a right click brings up the chat window's menu.
-constexpr int kPanelX = 906;
-constexpr int kPanelY = 10;
-
 // Chooses an item of the popup menu once the menu is up.
 class MenuChoice {
  public:
@@ -227,8 +223,11 @@ TEST_F(Recovery, APageThatKeepsItsWebProcessBusyCannotHoldTheView) {
     // The page's busy loop starts in the web process: nothing to observe from here.
     Pump(milliseconds(500));
     MenuChoice choice("VelvetDen");
-    GdkRectangle client = ScreenRect(Client());
-    ClickAt(client.x + kPanelX, client.y + kPanelY, 3);
+    // A right click on the side panel itself brings up the window's menu: in the strip above its
+    // "Menu" frame, where none of the panel's controls lies.
+    GdkRectangle panel = ScreenRect(face.ControlWidget(browser.Get<runtime::Frame>("Frame2")));
+    GdkRectangle menuFrame = ScreenRect(face.ControlWidget(browser.Get<runtime::Frame>("Frame5")));
+    ClickAt(panel.x + panel.width / 2, (panel.y + menuFrame.y) / 2, 3);
     ASSERT_TRUE(PumpUntil([&] { return choice.chosenAt != 0; }, seconds(5))) << "no menu";
     EXPECT_TRUE(PumpUntil([&] { return ShowsHome(); }, seconds(6)));
     EXPECT_LT(Since(choice.chosenAt), 3000) << "ms from the choice to the view at home";
@@ -265,7 +264,8 @@ TEST_F(Recovery, AFailedLoadShowsTheClientsPageInTheVisiblePartAtTheFailingAddre
   }
   EXPECT_EQ(Chat().LocationURL(), velvetden::site::Home());
 
-  // The site is back; the user follows the link.
+  // The site is back; the user follows the link. (It lies in the page, which has no control
+  // names: it is found by its colour.)
   site_ = new Site;
   GdkRectangle client = ScreenRect(Client());
   ClickAt(client.x + link.bounds.x + link.bounds.width / 2,

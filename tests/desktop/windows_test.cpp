@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "access_support.h"
 #include "app_support.h"
 #include "desktop_support.h"
 
@@ -120,9 +120,10 @@ bool Shows(unsigned long window) {
   return std::find(visible.begin(), visible.end(), window) != visible.end();
 }
 
-void ClickIn(unsigned long window, int x, int y, int button = 1) {
-  Place place = Where(window);
-  ClickAt(place.x + x, place.y + y, button);
+// A rectangle of the screen relative to a window's client area.
+Place Within(const GdkRectangle& rect, unsigned long window) {
+  Place at = Where(window);
+  return {rect.x - at.x, rect.y - at.y, rect.width, rect.height};
 }
 
 // Both ways a window manager asks a window to close: a close message and alt+F4.
@@ -202,12 +203,43 @@ bool Dark(runtime::Color c) {
   return runtime::Red(c) < 110 && runtime::Green(c) < 110 && runtime::Blue(c) < 110;
 }
 
-// The real program against the loopback site, its main window found.
-struct Program {
+// The real program against the loopback site, its main window found; on the accessibility bus,
+// where the test finds its controls by name.
+struct OnTheBus {
+  OnTheBus() { JoinAccessibilityBus(); }
+};
+struct Program : OnTheBus {
   explicit Program(const std::string& name)
       : errors(kOutput + "/" + name + ".stderr"), started(ProgramPath(), {}, errors) {
     main = WaitForWindow(kChatWidth, kChatHeight, seconds(20));
     mainShown = Clock::now();
+  }
+  // The program in the accessibility tree.
+  AtspiAccessible* App() {
+    if (!app) app = Application(started.Pid(), seconds(20), false);
+    return app.get();
+  }
+  // Waits until the program shows an object of a role and name, and clicks its middle; false when
+  // none came.
+  bool Click(const std::string& role, const std::string& name, int button = 1) {
+    Object object = AwaitShowing(App(), role, name);
+    if (object) ClickMiddleOf(object.get(), button);
+    return static_cast<bool>(object);
+  }
+  // Chooses a room in the picker's list, as a user does: the wheel over the list until the
+  // entry lies wholly inside it, then a click on it.
+  bool ChooseRoom(const std::string& room) {
+    Object list = AwaitShowing(App(), "table", "Room list");
+    Object entry = AwaitShowing(App(), "table cell", room);
+    if (!list || !entry) return false;
+    MoveToMiddleOf(list.get());
+    for (int step = 0; step < 8 && !Inside(Extents(entry.get()), Extents(list.get())); ++step) {
+      int before = Extents(entry.get()).y;
+      Command({"xdotool", "click", before > Extents(list.get()).y ? "5" : "4"});
+      PumpUntil([&] { return Extents(entry.get()).y != before; }, seconds(1));
+    }
+    ClickMiddleOf(entry.get());
+    return true;
   }
   // Nothing the toolkit complained about.
   void ExpectQuietLog() const {
@@ -224,10 +256,8 @@ struct Program {
   Started started;
   unsigned long main = 0;
   Clock::time_point mainShown;
+  Object app;
 };
-
-// The picker's list entries lie below a 21-pixel edit field, in a list that ends at pixel 92.
-constexpr int kListTop = 21, kListBottom = 92;
 
 TEST(RoomPicker, ComesUpOnTopWhenLoadingEndsRefusesToCloseAndTakesTheMainWindowToARoom) {
   Program program("rooms");
@@ -249,16 +279,21 @@ TEST(RoomPicker, ComesUpOnTopWhenLoadingEndsRefusesToCloseAndTakesTheMainWindowT
   EXPECT_EQ(motif[1] & 0x8, 0u) << "no minimize button in the layout";
   EXPECT_TRUE(Has(Xprop(picker, "WM_NORMAL_HINTS"), "maximum size: 177 by 114"));
 
+  Object list = AwaitShowing(program.App(), "table", "Room list");
+  Object hint = AwaitShowing(program.App(), "label", "Click Room Name");
+  ASSERT_TRUE(list && hint) << "the picker's list and hint are not on the screen";
   // The other process draws the picker: the window manager and X give no sign of it.
   Pump(milliseconds(300));
   Command({"import", "-window", "root", kOutput + "/rooms-picker.png"});
   {
     Screen shot(Where(picker));
+    // The window's background in its bottom right corner, where no control lies.
     EXPECT_TRUE(Near(shot.At(170, 107), runtime::colors::kBlack, 8))
         << std::hex << shot.At(170, 107);
-    EXPECT_GT(shot.Count({0, kListTop, 150, kListBottom - kListTop}, BlueText), 60)
+    EXPECT_GT(shot.Count(Within(Extents(list.get()), picker), BlueText), 60)
         << "the room names are blue";
-    EXPECT_GT(shot.Count({24, 96, 129, 17}, Grey), 40) << "the grey hint under the list";
+    EXPECT_GT(shot.Count(Within(Extents(hint.get()), picker), Grey), 40)
+        << "the grey hint under the list";
   }
 
   RequestClose(picker);
@@ -272,20 +307,17 @@ TEST(RoomPicker, ComesUpOnTopWhenLoadingEndsRefusesToCloseAndTakesTheMainWindowT
   EXPECT_TRUE(program.started.Running());
 
   // Splash panel in the main window: the About button is there until a room is chosen.
-  Place about{472, 536, 129, 17};
+  Object aboutButton = AwaitShowing(program.App(), "push button", "About");
+  ASSERT_TRUE(aboutButton) << "no About button";
+  Place about = Within(Extents(aboutButton.get()), program.main);
   auto aboutButtonShows = [&] {
     Screen shot(Where(program.main));
     return shot.Count(about, Light) > about.width * about.height / 2;
   };
   EXPECT_TRUE(aboutButtonShows());
 
-  // "Westside Chat" is the list's last entry: scroll the list to its end, then click the entry.
-  Place at = Where(picker);
-  MoveTo(at.x + 60, at.y + 60);
-  for (int i = 0; i < 4; ++i) Command({"xdotool", "click", "5"});
-  // The other process scrolls its list: nothing to observe from here.
-  Pump(milliseconds(300));
-  ClickIn(picker, 60, kListBottom - 10);
+  // "Westside Chat" is the list's last entry: the list is scrolled to it, then it is clicked.
+  ASSERT_TRUE(program.ChooseRoom("Westside Chat")) << "no Westside Chat in the list";
   EXPECT_TRUE(program.site.WaitFor("GET /westside/", seconds(10)))
       << "the main window's chat view goes to the room";
   EXPECT_TRUE(PumpUntil([&] { return !Shows(picker); }, seconds(3))) << "the picker goes away";
@@ -300,9 +332,9 @@ TEST(RoomPicker, ComesUpOnTopWhenLoadingEndsRefusesToCloseAndTakesTheMainWindowT
   // window hides the picker: should it go before the click lands, Clone is clicked again.)
   bool again = false;
   for (int attempt = 0; attempt < 3 && !again; ++attempt) {
-    ClickIn(program.main, 896 + 24 + 16 + 48, 16 + 24 + 12);
+    program.Click("push button", "Clone");
     if (!PumpUntil([&] { return Shows(picker); }, seconds(12))) continue;
-    ClickIn(picker, 60, kListBottom - 10);
+    program.ChooseRoom("Westside Chat");
     again = PumpUntil([&] { return westsides() == 2; }, seconds(5));
   }
   EXPECT_TRUE(again) << "choosing the same room again sends no request";
@@ -353,9 +385,7 @@ TEST(RoomPicker, TheArrowKeysInItsListChoose) {
 TEST(AboutBox, OpensBorderlessOnTopAndClosesItselfAfterThreeSeconds) {
   Program program("about");
   ASSERT_NE(program.main, 0u) << "no chat window appeared";
-  Pump(milliseconds(500));  // the splash panel is drawn
-
-  ClickIn(program.main, 472 + 64, 536 + 8);
+  ASSERT_TRUE(program.Click("push button", "About")) << "no About button";
   unsigned long box = WaitForWindow(kAboutWidth, kAboutHeight, seconds(3));
   ASSERT_NE(box, 0u) << "no about box after a click on About";
   Clock::time_point opened = Clock::now();
@@ -407,13 +437,12 @@ TEST(AboutBox, OpensBorderlessOnTopAndClosesItselfAfterThreeSeconds) {
 TEST(AboutBox, ClosesItselfWithItsDedicationOpen) {
   Program program("about-dedication");
   ASSERT_NE(program.main, 0u) << "no chat window appeared";
-  Pump(milliseconds(500));  // the splash panel is drawn
-  ClickIn(program.main, 472 + 64, 536 + 8);
+  ASSERT_TRUE(program.Click("push button", "About")) << "no About button";
   unsigned long box = WaitForWindow(kAboutWidth, kAboutHeight, seconds(3));
   ASSERT_NE(box, 0u) << "no about box after a click on About";
 
   std::vector<unsigned long> before = Windows("velvetden");
-  ClickIn(box, 400, 300);  // the picture
+  ASSERT_TRUE(program.Click("", "About VelvetDen")) << "no picture in the about box";
   unsigned long dedication = 0;
   ASSERT_TRUE(PumpUntil(
       [&] {
@@ -439,12 +468,12 @@ TEST(CloneWindow, CannotBeClosedFromOutsideAndUnloadsItselfFromItsMenu) {
   ASSERT_NE(picker, 0u) << "no room picker appeared";
 
   // The first room uncovers the side panel.
-  ClickIn(picker, 60, kListTop + 11);
+  ASSERT_TRUE(program.ChooseRoom("Velvet Den")) << "no Velvet Den in the list";
   ASSERT_TRUE(program.site.WaitFor("GET /", seconds(10)));
   ASSERT_TRUE(PumpUntil([&] { return !Shows(picker); }, seconds(3)));
 
   // "Clone", in the side panel's "Menu" frame.
-  ClickIn(program.main, 896 + 24 + 16 + 48, 16 + 24 + 12);
+  ASSERT_TRUE(program.Click("push button", "Clone")) << "no Clone button";
   unsigned long clone = WaitForWindow(kChatWidth, kChatHeight, seconds(10), {program.main});
   ASSERT_NE(clone, 0u) << "no second chat window";
   EXPECT_TRUE(Has(Xprop(clone, "WM_CLASS"), "\"velvetden\""));
@@ -456,43 +485,39 @@ TEST(CloneWindow, CannotBeClosedFromOutsideAndUnloadsItselfFromItsMenu) {
   EXPECT_TRUE(Shows(clone)) << "a close request leaves the second window";
   EXPECT_TRUE(Shows(program.main));
 
-  // Right click on its splash panel, then "Unload Single Chat": the fifth of the six entries.
+  // Right click on its splash panel (the main window's is hidden since a room was chosen), then
+  // "Unload Single Chat".
   Command({"xdotool", "windowactivate", "--sync", std::to_string(clone)});
-  Place at = Where(clone);
-  int px = at.x + 300, py = at.y + 300;
+  Object splash = AwaitShowing(program.App(), "", "Splash picture");
+  ASSERT_TRUE(splash) << "no splash panel in the second window";
+  GdkRectangle picture = VisibleExtents(splash.get());
+  int px = picture.x + picture.width / 2, py = picture.y + picture.height / 2;
   ClickAt(px, py, 3);
-  Place menu;
-  ASSERT_TRUE(PumpUntil(
-      [&] {
-        std::istringstream tree(Command({"xwininfo", "-root", "-children"}));
-        for (std::string line; std::getline(tree, line);) {
-          auto geometry = line.rfind(")  ");
-          if (!Has(line, "\"velvetden\"") || geometry == std::string::npos) continue;
-          Place p;
-          if (std::sscanf(line.c_str() + geometry + 3, "%dx%d+%d+%d", &p.width, &p.height, &p.x,
-                          &p.y) != 4) {
-            continue;
-          }
-          if (p.width < 400 && p.height < 400 && p.x <= px + 2 && p.y <= py + 2 &&
-              p.x + p.width > px && p.y + p.height > py) {
-            menu = p;
-            return true;
-          }
-        }
-        return false;
-      },
-      seconds(3)))
-      << "no popup menu at the pointer";
+  Object unload = AwaitShowing(program.App(), "menu item", "Unload Single Chat", seconds(3));
+  ASSERT_TRUE(unload) << "no popup menu";
+  Object popup(atspi_accessible_get_parent(unload.get(), nullptr));
+  ASSERT_TRUE(popup);
+  GdkRectangle m = Extents(popup.get());
+  Place menu{m.x, m.y, m.width, m.height};
+  EXPECT_TRUE(menu.width < 400 && menu.height < 400 && menu.x <= px + 2 && menu.y <= py + 2 &&
+              menu.x + menu.width > px && menu.y + menu.height > py)
+      << "the popup menu is not at the pointer";
+  std::vector<std::string> items;
+  Tree entries(popup.get());
+  for (const Node& node : entries.Nodes()) {
+    if (node.role == "menu item") items.push_back(node.name);
+  }
+  EXPECT_EQ(items, (std::vector<std::string>{"VelvetDen", "Dual Login", "Gameroom", "Westside Chat",
+                                             "Unload Single Chat", "Exit"}));
   // The other process draws its menu: nothing to observe from here.
   Pump(milliseconds(300));
   Command({"import", "-window", "root", kOutput + "/clone-menu.png"});
-  std::vector<int> entries;
   {
     Screen shot(menu);
-    entries = shot.Bands({4, 2, menu.width - 8, menu.height - 4}, Dark);
+    EXPECT_EQ(shot.Bands({4, 2, menu.width - 8, menu.height - 4}, Dark).size(), 6u)
+        << "six entries drawn: Den, Dual Login, Gameroom, Westside, Unload, Exit";
   }
-  ASSERT_EQ(entries.size(), 6u) << "Den, Dual Login, Gameroom, Westside, Unload, Exit";
-  ClickAt(menu.x + menu.width / 2, menu.y + entries[4]);
+  ClickMiddleOf(unload.get());
 
   EXPECT_TRUE(PumpUntil([&] { return !Shows(clone); }, seconds(5)))
       << "Unload Single Chat closes the second window";
