@@ -83,7 +83,7 @@ SettingsRead ReadSettingsFile(const std::string& path) {
   GError* error = nullptr;
   if (!g_file_get_contents(path.c_str(), &contents, &length, &error)) {
     if (!g_error_matches(error, G_FILE_ERROR, G_FILE_ERROR_NOENT)) {
-      read.status = SettingsRead::Status::kUnreadable;
+      read.outcome = SettingsRead::Outcome::kUnreadable;
       read.problem = error->message;
     }
     g_error_free(error);
@@ -92,10 +92,10 @@ SettingsRead ReadSettingsFile(const std::string& path) {
   std::optional<SettingsValues> values = ParseSettings({contents, length}, &read.problem);
   g_free(contents);
   if (!values) {
-    read.status = SettingsRead::Status::kCorrupt;
+    read.outcome = SettingsRead::Outcome::kCorrupt;
     return read;
   }
-  read.status = SettingsRead::Status::kRead;
+  read.outcome = SettingsRead::Outcome::kRead;
   read.values = std::move(*values);
   return read;
 }

@@ -74,12 +74,12 @@ TEST(SettingsFile, LivesUnderTheConfigHome) {
 TEST(SettingsFile, WrittenWholeIntoAFolderOfItsOwnAndReadBack) {
   TempDir dir;
   const std::string path = dir / "config/velvetden/settings";
-  EXPECT_EQ(linux_platform::ReadSettingsFile(path).status, SettingsRead::Status::kMissing);
+  EXPECT_EQ(linux_platform::ReadSettingsFile(path).outcome, SettingsRead::Outcome::kMissing);
 
   std::string error;
   ASSERT_TRUE(linux_platform::WriteSettingsFile(path, {{"zoom", "80"}}, &error)) << error;
   SettingsRead read = linux_platform::ReadSettingsFile(path);
-  EXPECT_EQ(read.status, SettingsRead::Status::kRead);
+  EXPECT_EQ(read.outcome, SettingsRead::Outcome::kRead);
   EXPECT_EQ(read.values, (SettingsValues{{"zoom", "80"}}));
   struct stat folder {};
   ASSERT_EQ(stat((dir / "config/velvetden").c_str(), &folder), 0);
@@ -100,13 +100,13 @@ TEST(SettingsFile, AFileThatCannotServeSaysWhyAndAFailedWriteKeepsTheOldOne) {
   const std::string path = dir / "velvetden/settings";
   WriteFile(path, "zoom=125\nnonsense\n");
   SettingsRead corrupt = linux_platform::ReadSettingsFile(path);
-  EXPECT_EQ(corrupt.status, SettingsRead::Status::kCorrupt);
+  EXPECT_EQ(corrupt.outcome, SettingsRead::Outcome::kCorrupt);
   EXPECT_TRUE(corrupt.values.empty());
   EXPECT_NE(corrupt.problem.find("line 2"), std::string::npos) << corrupt.problem;
 
   std::filesystem::create_directories(dir / "folder/settings");
   SettingsRead unreadable = linux_platform::ReadSettingsFile(dir / "folder/settings");
-  EXPECT_EQ(unreadable.status, SettingsRead::Status::kUnreadable);
+  EXPECT_EQ(unreadable.outcome, SettingsRead::Outcome::kUnreadable);
   EXPECT_FALSE(unreadable.problem.empty());
 
   if (geteuid() != 0) {  // root writes into any folder

@@ -131,7 +131,7 @@ gboolean WebEngine::OpenNow(gpointer self) {
   return G_SOURCE_REMOVE;
 }
 
-GtkWidget* WebEngine::NewView(const std::string& family) {
+GtkWidget* WebEngine::NewView(const std::string& family, bool followsZoom) {
   // A view starts processes: only once the engine is open.
   Open();
   std::vector<WebKitWebView*>& relatives = families_[family];
@@ -149,6 +149,7 @@ GtkWidget* WebEngine::NewView(const std::string& family) {
       webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
       WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   policy_.AttachView(WEBKIT_WEB_VIEW(view));
+  if (followsZoom) zoom_.Follow(WEBKIT_WEB_VIEW(view));
   return view;
 }
 
@@ -160,6 +161,7 @@ void WebEngine::OnViewGone(gpointer self, GObject* view) {
 
 void WebEngine::Shutdown() {
   shutDown_ = true;
+  settings_.Flush();
   for (auto& [family, views] : families_) {
     for (WebKitWebView* view : views) g_object_weak_unref(G_OBJECT(view), OnViewGone, this);
   }

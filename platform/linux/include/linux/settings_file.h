@@ -25,13 +25,13 @@ std::string FormatSettings(const SettingsValues& values);
 std::string SettingsPath(const std::string& program);
 
 struct SettingsRead {
-  enum class Status {
+  enum class Outcome {
     kMissing,     // no file yet: the defaults, nothing to say
     kRead,        // values holds the file's settings
     kUnreadable,  // there is a file but it cannot be read; problem says why
     kCorrupt,     // it was read but is no settings file; problem says where
   };
-  Status status = Status::kMissing;
+  Outcome outcome = Outcome::kMissing;
   SettingsValues values;
   std::string problem;
 };
