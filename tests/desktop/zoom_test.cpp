@@ -2,7 +2,7 @@
 // layout: the zoom keys and Ctrl and the wheel in one chat view zoom every chat view of every
 // window and never the donation view; the level is kept for the next start, which a copy of this
 // program plays; a damaged settings file gives the defaults, is reported once, and stays until the
-// level changes.
+// level changes; a misspelled word in a page's text field offers guesses in the view's menu.
 #include <gtest/gtest.h>
 #include <webkit2/webkit2.h>
 
@@ -179,6 +179,43 @@ TEST_F(ChatZoomTest, ADamagedSettingsFileGivesTheDefaultsAndStaysUntilTheLevelCh
     EXPECT_EQ(ReadText(SettingsFile()).find(damaged), std::string::npos) << damaged;
     EXPECT_NE(ReadText(SettingsFile()).find("zoom=110\n"), std::string::npos) << damaged;
   }
+}
+
+TEST_F(ChatZoomTest, AMisspelledWordInATextFieldOffersGuessesInTheViewsMenu) {
+  LayoutOnly& form = OpenWindow();
+  std::string page = face.AppPath() + "/spelling test page.html";
+  std::ofstream(page) << "<html><head><title>Spelling</title></head><body style='margin:0'>"
+                         "<textarea style='position:absolute;left:200px;top:200px;width:300px;"
+                         "height:80px;font:20px monospace;border:0;padding:0'></textarea>"
+                         "</body></html>";
+  dynamic_cast<runtime::WebBrowser&>(*form.Find("chat")).Navigate(page);
+  auto* view = WEBKIT_WEB_VIEW(View(form, "chat"));
+  ASSERT_TRUE(PumpUntil([&] {
+    const gchar* title = webkit_web_view_get_title(view);
+    return title != nullptr && std::string(title) == "Spelling";
+  }));
+  FocusChat(form);
+  // The page's top left corner lies off the window, where the layout puts the view; the page is
+  // at the zoom that the tests before left.
+  GdkRectangle origin = ScreenRect(GTK_WIDGET(view));
+  const double zoom = webkit_web_view_get_zoom_level(view);
+  const auto at = [&](int x, int y, int button) {
+    ClickAt(origin.x + static_cast<int>(x * zoom), origin.y + static_cast<int>(y * zoom), button);
+  };
+  at(260, 240, 1);
+  Command({"xdotool", "type", "--delay", "60", "wrng"});
+  at(215, 212, 3);
+  std::vector<std::string> labels;
+  PumpUntil([&] {
+    labels.clear();
+    for (GtkWidget* item : OpenMenuItems()) labels.push_back(ItemText(item));
+    return std::find(labels.begin(), labels.end(), "wrong") != labels.end();
+  });
+  std::string shown;
+  for (const std::string& label : labels) shown += "[" + label + "] ";
+  EXPECT_NE(std::find(labels.begin(), labels.end(), "wrong"), labels.end()) << shown;
+  PressKeys("Escape");
+  std::remove(page.c_str());
 }
 
 // The client's next start, run by the tests above in a copy of this program.

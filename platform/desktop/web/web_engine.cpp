@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "guard.h"
+#include "linux/spelling.h"
 #include "linux/xdg_folders.h"
 #include "report/report.h"
 
@@ -29,6 +30,19 @@ bool SandboxCanAdd(const std::string& path) {
     if (path == p || path.rfind(p + "/", 0) == 0) return false;
   }
   return g_file_test(path.c_str(), G_FILE_TEST_IS_DIR);
+}
+
+// Text fields are checked in the user's languages that have a dictionary; without one nothing is
+// underlined. WebKit's menu on a misspelled word offers the guesses.
+void EnableSpelling(WebKitWebContext* context) {
+  const std::vector<std::string> languages = linux_platform::SpellingLanguages(
+      linux_platform::LocaleFromEnvironment(), linux_platform::InstalledDictionaries());
+  if (languages.empty()) return;
+  std::vector<const gchar*> names;
+  for (const std::string& language : languages) names.push_back(language.c_str());
+  names.push_back(nullptr);
+  webkit_web_context_set_spell_checking_languages(context, names.data());
+  webkit_web_context_set_spell_checking_enabled(context, TRUE);
 }
 
 }  // namespace
@@ -56,6 +70,7 @@ WebKitWebContext* WebEngine::Context() {
                                       "base-cache-directory", CacheFolder().c_str(), nullptr);
   context_ = webkit_web_context_new_with_website_data_manager(dataManager_);
   policy_.AttachContext(context_);
+  EnableSpelling(context_);
   gchar* bwrap = g_find_program_in_path("bwrap");
   sandboxed_ = bwrap != nullptr;
   g_free(bwrap);
