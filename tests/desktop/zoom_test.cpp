@@ -50,6 +50,7 @@ class ChatZoomTest : public ::testing::Test {
   desktop::DesktopFace& face = TheFace();
   runtime::Runtime runtime{face.Faces(), "VelvetDen"};
   std::vector<std::unique_ptr<LayoutOnly>> windows;  // destroyed before the runtime
+  int wheelTurns_ = 0;
 
   // A chat window as its layout makes it, the splash taken away, once its views are made.
   LayoutOnly& OpenWindow() {
@@ -104,10 +105,14 @@ class ChatZoomTest : public ::testing::Test {
              gtk_widget_has_focus(View(form, "chat"));
     }));
   }
-  // The wheel turned once over the middle of a window's chat view; up: away from the user.
+  // The wheel turned once over a window's chat view, the window on top; up: away from the user.
   void Wheel(LayoutOnly& form, bool up, const std::vector<std::string>& modifiers) {
+    form.Peer()->Present();
+    EXPECT_TRUE(PumpUntil([&] { return ActiveWindow() == XidOf(face.WindowWidget(form)); }));
     GdkRectangle client = ScreenRect(gtk_bin_get_child(GTK_BIN(face.WindowWidget(form))));
-    ClickAt(client.x + 400, client.y + 300, up ? 4 : 5, modifiers);
+    // Each turn at another point: the pointer tool waits long for a move that goes nowhere.
+    wheelTurns_ += 10;
+    ClickAt(client.x + 300 + wheelTurns_, client.y + 300, up ? 4 : 5, modifiers);
   }
   // This program again, as the client's next start: it runs NextStart with `expect`.
   void StartNext(const std::string& expect) {
