@@ -12,10 +12,12 @@ packages=(g++ cmake ninja-build pkg-config
           bubblewrap xdg-dbus-proxy fonts-dejavu-core fonts-liberation2)
 if [ "$what" = all ]; then
   # at-spi2-core: the accessibility bus that the session bus starts for the program and that the
-  # tests read the program's accessibility tree from (libatspi2.0-dev).
+  # tests read the program's accessibility tree from (libatspi2.0-dev). hunspell-en-us: the
+  # dictionary the spelling test checks a misspelled word with.
   packages+=(libgtest-dev libgmock-dev xvfb xauth openbox xdotool x11-utils wmctrl imagemagick
              dbus at-spi2-core libatspi2.0-dev clang libclang-rt-14-dev
-             librsvg2-common desktop-file-utils appstream dpkg-dev file clang-format)
+             librsvg2-common desktop-file-utils appstream dpkg-dev file clang-format
+             hunspell-en-us)
 fi
 packages+=("$@")
 

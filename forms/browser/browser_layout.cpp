@@ -148,7 +148,8 @@ runtime::FormLayout MakeLayout() {
        .name = "chat",
        .rect = {-600, -120, 16695, 9975},
        .tabIndex = 0,
-       .accessibleName = "Chat"},
+       .accessibleName = "Chat",
+       .followsZoom = true},
 
       // The splash panel.
       {.kind = K::CommandButton,

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "chat_layout.h"
 #include "desktop/desktop_face.h"
 #include "desktop_support.h"
 #include "forms/project.h"
@@ -14,20 +15,6 @@ namespace {
 
 using namespace desktop_test;
 using std::chrono::milliseconds;
-
-// The chat window's layout: the startup form's, read without loading that form.
-const runtime::FormLayout& ChatLayout(runtime::Runtime& runtime) {
-  return velvetden::MakeProject().startup(runtime).Layout();
-}
-
-// The chat window's layout with no handlers: only what the face makes of it.
-class LayoutOnly : public runtime::Form {
- public:
-  explicit LayoutOnly(runtime::Runtime& runtime) : runtime::Form(runtime, ChatLayout(runtime)) {}
-
- protected:
-  void Bind() override {}
-};
 
 bool Green(runtime::Color c) {
   return runtime::Green(c) > runtime::Red(c) + 40 && runtime::Green(c) > runtime::Blue(c) + 40;

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "clock.h"
 #include "web/recovery_machine.h"
 #include "web/web_rules.h"
+#include "web/zoom_steps.h"
+#include "write_pace.h"
 
 namespace desktop {
 namespace {
@@ -492,6 +495,80 @@ TEST(DialogLoop, DialogsBackToBackAreSilencedUntilTheNextPage) {
     EXPECT_FALSE(loop.Silenced());
     EXPECT_TRUE(loop.MayShow());
   }
+}
+
+TEST(ZoomSteps, KeysGoThroughTheStepsAndTheFileKeepsWholePercents) {
+  struct Neighbours {
+    int from, in, out;
+  };
+  for (const Neighbours& s : std::vector<Neighbours>{{100, 110, 90},
+                                                     {50, 67, 50},  // the least stays
+                                                     {67, 80, 50},
+                                                     {250, 300, 200},
+                                                     {300, 300, 250},  // the most stays
+                                                     {133, 150, 125},  // between two steps
+                                                     {51, 67, 50}}) {
+    EXPECT_EQ(zoom::In(s.from), s.in) << s.from;
+    EXPECT_EQ(zoom::Out(s.from), s.out) << s.from;
+  }
+  // From the default, each way to its end through every step.
+  std::vector<int> up{zoom::kDefault};
+  while (up.back() != zoom::In(up.back())) up.push_back(zoom::In(up.back()));
+  EXPECT_EQ(up, (std::vector<int>{100, 110, 125, 150, 175, 200, 250, 300}));
+  std::vector<int> down{zoom::kDefault};
+  while (down.back() != zoom::Out(down.back())) down.push_back(zoom::Out(down.back()));
+  EXPECT_EQ(down, (std::vector<int>{100, 90, 80, 67, 50}));
+
+  struct Text {
+    const char* text;
+    std::optional<int> level;
+  };
+  for (const Text& t : std::vector<Text>{{"125", 125},
+                                         {"50", 50},
+                                         {"300", 300},
+                                         {"133", 133},
+                                         {"49", std::nullopt},
+                                         {"301", std::nullopt},
+                                         {"-100", std::nullopt},
+                                         {"+100", std::nullopt},
+                                         {"100%", std::nullopt},
+                                         {"1.5", std::nullopt},
+                                         {"", std::nullopt},
+                                         {"banana", std::nullopt},
+                                         {"99999999999999999999", std::nullopt}}) {
+    EXPECT_EQ(zoom::Parse(t.text), t.level) << t.text;
+  }
+  EXPECT_EQ(zoom::Parse(zoom::Format(175)), 175);
+}
+
+TEST(WritePace, AtMostOneWriteASecondAndChangesMeanwhileWaitForOne) {
+  using Kind = WritePace::Decision::Kind;
+  VirtualClock clock;
+  WritePace pace(clock);
+  const Instant start = clock.Now();
+  const auto at = [&](std::chrono::milliseconds when) {
+    clock.Advance(start + when - clock.Now());
+  };
+  // The first change is written at once.
+  EXPECT_EQ(pace.Changed(), (WritePace::Decision{Kind::kNow}));
+  pace.Written();
+  // Within the second: one write when the second is up, however many changes come.
+  at(300ms);
+  EXPECT_EQ(pace.Changed(), (WritePace::Decision{Kind::kLater, 700ms}));
+  EXPECT_TRUE(pace.Waiting());
+  at(600ms);
+  EXPECT_EQ(pace.Changed(), (WritePace::Decision{Kind::kWaiting}));
+  at(1000ms);
+  pace.Written();
+  EXPECT_FALSE(pace.Waiting());
+  // A change just after that write waits for the next second; a partial millisecond rounds up.
+  clock.Advance(std::chrono::microseconds(200));
+  EXPECT_EQ(pace.Changed(), (WritePace::Decision{Kind::kLater, 1000ms}));
+  at(2001ms);
+  pace.Written();
+  // A change after a quiet second is written at once again.
+  at(5000ms);
+  EXPECT_EQ(pace.Changed(), (WritePace::Decision{Kind::kNow}));
 }
 
 }  // namespace

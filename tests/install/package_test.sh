@@ -130,6 +130,11 @@ for package in bubblewrap xdg-dbus-proxy fonts-dejavu-core fonts-liberation2 lib
   printf '%s\n' "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -qx "$package" \
     || fail "the package does not depend on $package"
 done
+# The dictionaries of the spelling checker: English at least, any language's will do.
+recommends=$(dpkg-deb -f "$deb" Recommends)
+echo "Recommends: $recommends"
+printf '%s\n' "$recommends" | grep -q 'hunspell-en-us | hunspell-dictionary' \
+  || fail "the package does not recommend a spelling dictionary"
 
 remove() {
   if installed; then

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "guard.h"
+#include "linux/spelling.h"
 #include "linux/xdg_folders.h"
 #include "report/report.h"
 
@@ -29,6 +30,19 @@ bool SandboxCanAdd(const std::string& path) {
     if (path == p || path.rfind(p + "/", 0) == 0) return false;
   }
   return g_file_test(path.c_str(), G_FILE_TEST_IS_DIR);
+}
+
+// Text fields are checked in the user's languages that have a dictionary; without one nothing is
+// underlined. WebKit's menu on a misspelled word offers the guesses.
+void EnableSpelling(WebKitWebContext* context) {
+  const std::vector<std::string> languages = linux_platform::SpellingLanguages(
+      linux_platform::LocaleFromEnvironment(), linux_platform::InstalledDictionaries());
+  if (languages.empty()) return;
+  std::vector<const gchar*> names;
+  for (const std::string& language : languages) names.push_back(language.c_str());
+  names.push_back(nullptr);
+  webkit_web_context_set_spell_checking_languages(context, names.data());
+  webkit_web_context_set_spell_checking_enabled(context, TRUE);
 }
 
 }  // namespace
@@ -56,6 +70,7 @@ WebKitWebContext* WebEngine::Context() {
                                       "base-cache-directory", CacheFolder().c_str(), nullptr);
   context_ = webkit_web_context_new_with_website_data_manager(dataManager_);
   policy_.AttachContext(context_);
+  EnableSpelling(context_);
   gchar* bwrap = g_find_program_in_path("bwrap");
   sandboxed_ = bwrap != nullptr;
   g_free(bwrap);
@@ -131,7 +146,7 @@ gboolean WebEngine::OpenNow(gpointer self) {
   return G_SOURCE_REMOVE;
 }
 
-GtkWidget* WebEngine::NewView(const std::string& family) {
+GtkWidget* WebEngine::NewView(const std::string& family, bool followsZoom) {
   // A view starts processes: only once the engine is open.
   Open();
   std::vector<WebKitWebView*>& relatives = families_[family];
@@ -149,6 +164,7 @@ GtkWidget* WebEngine::NewView(const std::string& family) {
       webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
       WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   policy_.AttachView(WEBKIT_WEB_VIEW(view));
+  if (followsZoom) zoom_.Follow(WEBKIT_WEB_VIEW(view));
   return view;
 }
 
@@ -160,6 +176,7 @@ void WebEngine::OnViewGone(gpointer self, GObject* view) {
 
 void WebEngine::Shutdown() {
   shutDown_ = true;
+  settings_.Flush();
   policy_.WithdrawNotifications();
   for (auto& [family, views] : families_) {
     for (WebKitWebView* view : views) g_object_weak_unref(G_OBJECT(view), OnViewGone, this);

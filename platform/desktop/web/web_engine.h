@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "settings_store.h"
 #include "web/web_policy.h"
+#include "web/zoom.h"
 
 namespace desktop {
 
@@ -33,7 +35,8 @@ class WebEngine {
   // (the same control in every window: all chat views, all donation views) share one web process,
   // so a further window costs no processes; views of different families never share one, so the
   // chat pages cannot reach the program's own local page even through their process.
-  GtkWidget* NewView(const std::string& family);
+  // followsZoom: the view shows the page zoom the user sets in any such view (the chat views).
+  GtkWidget* NewView(const std::string& family, bool followsZoom = false);
   bool Sandboxed() const { return sandboxed_; }
 
   // The engine opens (makes its data folders, takes its cookie file, lets views be made, which
@@ -45,7 +48,8 @@ class WebEngine {
   // Opens the engine once a toplevel has drawn its first frame (or a little later, whatever
   // happens).
   void OpenAfterFirstFrame(GtkWidget* toplevel);
-  // Lets go of the context, so the engine ends its network process.
+  // Lets go of the context, so the engine ends its network process, and writes the settings
+  // that are still to be written.
   void Shutdown();
 
   // Where site data and the cache live: $XDG_DATA_HOME/velvetden and $XDG_CACHE_HOME/velvetden.
@@ -60,6 +64,8 @@ class WebEngine {
 
   std::string appPath_;
   WebPolicy policy_;
+  SettingsStore settings_;
+  PageZoom zoom_{settings_};
   WebKitWebsiteDataManager* dataManager_ = nullptr;
   WebKitWebContext* context_ = nullptr;
   bool sandboxed_ = false;

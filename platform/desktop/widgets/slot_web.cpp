@@ -67,7 +67,7 @@ class WebSlot final : public Slot {
  private:
   void MakeView() {
     if (WidgetsGone()) return;
-    GtkWidget* view = window().Face().Web().NewView(Row().name);
+    GtkWidget* view = window().Face().Web().NewView(Row().name, Row().followsZoom);
     gtk_widget_destroy(Inner());  // the stand-in
     CanvasPut(Outer(), view, {0, 0, Rect().width, Rect().height}, false);
     gtk_widget_show(view);

@@ -34,6 +34,9 @@ struct ControlSpec {
   // What assistive technology calls the control where its caption does not say what it is for
   // (text boxes, combo boxes, web views, pictures, frames without a caption).
   std::string accessibleName{};
+  // Web views: the page zoom that the user sets in any such view applies to this one too, and is
+  // kept for the next start.
+  bool followsZoom = false;
 };
 
 enum class WindowBorder {
