@@ -230,16 +230,23 @@ TEST_F(NextStart, FindsWhatTheLastStartKept) {
   const char* expect = std::getenv(kNextStart);
   if (expect == nullptr) GTEST_SKIP() << "run by the tests above as the client's next start";
   report::Capture reports;
+  // What was said of the settings file (other parts may speak of themselves).
+  auto ofTheFile = [&] {
+    std::vector<report::Capture::Entry> said = reports.Entries();
+    std::erase_if(said, [](const report::Capture::Entry& entry) {
+      return entry.text.find(SettingsFile()) == std::string::npos;
+    });
+    return said;
+  };
   LayoutOnly& form = OpenWindow();
   if (std::string(expect) != "damaged") {
     EXPECT_EQ(Levels(), All(std::atoi(expect)));
-    EXPECT_TRUE(reports.Texts().empty()) << reports.Texts().front();
+    EXPECT_TRUE(ofTheFile().empty()) << ofTheFile().front().text;
     return;
   }
   EXPECT_EQ(Levels(), All(100));
-  ASSERT_EQ(reports.Entries().size(), 1u);
-  EXPECT_EQ(reports.Entries()[0].level, report::Level::kWarning);
-  EXPECT_NE(reports.Texts()[0].find(SettingsFile()), std::string::npos) << reports.Texts()[0];
+  ASSERT_EQ(ofTheFile().size(), 1u);
+  EXPECT_EQ(ofTheFile()[0].level, report::Level::kWarning);
   // The file stays as it is while nothing changes.
   const std::string before = ReadText(SettingsFile());
   Pump(milliseconds(1500));  // nothing to wait for: the file must stay
@@ -249,7 +256,7 @@ TEST_F(NextStart, FindsWhatTheLastStartKept) {
   EXPECT_TRUE(ReachesAll(110)) << Levels();
   EXPECT_TRUE(
       PumpUntil([] { return ReadText(SettingsFile()).find("zoom=110\n") != std::string::npos; }));
-  EXPECT_EQ(reports.Entries().size(), 1u);
+  EXPECT_EQ(ofTheFile().size(), 1u);
 }
 
 }  // namespace
