@@ -24,6 +24,7 @@
 #include "desktop_support.h"
 #include "forms/config.h"
 #include "forms/project.h"
+#include "program_in_process.h"
 #include "report/report.h"
 #include "web_support.h"
 
@@ -219,10 +220,7 @@ class Reconnect : public ::testing::Test {
       g_dbus_connection_set_exit_on_close(system, FALSE);
       g_object_unref(system);
     }
-    runtime_ = new runtime::Runtime(TheFace().Faces(), "VelvetDen");
-    runtime_->Start(velvetden::MakeProject().startup);
-    // The splash panel covers the chat view until a room is chosen.
-    runtime_->Loaded("browser").front()->Get<runtime::Frame>("box").Visible(false);
+    runtime_ = StartWithTheChatUncovered();
   }
   static void TearDownTestSuite() {
     delete runtime_;

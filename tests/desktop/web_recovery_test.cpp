@@ -19,6 +19,7 @@
 #include "desktop_support.h"
 #include "forms/config.h"
 #include "forms/project.h"
+#include "program_in_process.h"
 #include "web_support.h"
 
 namespace {
@@ -60,10 +61,7 @@ class Recovery : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     site_ = new Site;
-    runtime_ = new runtime::Runtime(TheFace().Faces(), "VelvetDen");
-    runtime_->Start(velvetden::MakeProject().startup);
-    // The splash panel covers the chat view until a room is chosen.
-    runtime_->Loaded("browser").front()->Get<runtime::Frame>("box").Visible(false);
+    runtime_ = StartWithTheChatUncovered();
   }
   static void TearDownTestSuite() {
     delete runtime_;
