@@ -20,6 +20,7 @@
 #include "desktop_support.h"
 #include "fixture_desktop.h"
 #include "notification_service.h"
+#include "report/report.h"
 #include "view_fixture.h"
 #include "web_support.h"
 
@@ -329,6 +330,32 @@ TEST_F(WebPolicyTest, APageThatLoopsOnDialogsShowsOneAtATimeAndIsStopped) {
   EXPECT_EQ(boxes.mostAtOnce, 1u);
   // The window is no one's hostage: the client goes on to another page.
   Load(SiteBase() + "/rooms.html");
+}
+
+TEST_F(WebPolicyTest, AFrameOfAnotherOriginShowsNoDialogAndNoPageTakesTheWholeScreen) {
+  BoxWatch boxes;
+  report::Capture reports;
+  std::size_t mark = Mark();
+  Load(SiteBase() + "/hostile/foreign-prompt.html");
+  // Both asks are answered without a dialog: no text typed goes to the frame.
+  ASSERT_TRUE(AwaitReport("foreign-prompt", "null-null", mark))
+      << "the frame said " << Reports(mark)["foreign-prompt"];
+  EXPECT_TRUE(boxes.seen.empty()) << "a dialog showed: " << boxes.seen.front().text;
+  const auto texts = reports.Texts();
+  EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& text) {
+    return text.find("a frame of " + OtherOrigin()) != std::string::npos;
+  })) << "the refusal was not reported";
+
+  // After the user's click, a page asks for the whole screen.
+  mark = Mark();
+  Load(SiteBase() + "/hostile/fullscreen.html");
+  ASSERT_TRUE(AwaitReport("fullscreen-page", "ready", mark));
+  ClickInView(ViewWidget(), 200, 200);
+  ASSERT_TRUE(PumpUntil([&] { return !Reports(mark)["fullscreen"].empty(); }))
+      << "the click did not reach the page";
+  EXPECT_NE(Reports(mark)["fullscreen"], "entered");
+  GdkWindow* window = gtk_widget_get_window(face.WindowWidget(*form_));
+  EXPECT_EQ(gdk_window_get_state(window) & GDK_WINDOW_STATE_FULLSCREEN, 0);
 }
 
 TEST_F(WebPolicyTest, PrintingIsRefused) {
