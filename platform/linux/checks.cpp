@@ -1,4 +1,4 @@
-// The Linux layer's one folder check and list splitter.
+// The Linux layer's one folder check, list splitter and whole write.
 #include "checks.h"
 
 #include <sys/stat.h>
@@ -45,6 +45,19 @@ std::optional<std::string> CheckFolder(const std::string& path, const FolderRule
     return path + " can be changed by other users (mode " + OctalMode(info.st_mode) + ")";
   }
   return std::nullopt;
+}
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = 0;
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
 }
 
 }  // namespace linux_platform

@@ -57,4 +57,8 @@ std::optional<std::string> CheckFolder(const std::string& path, const FolderRule
 // A mode as four octal digits, "0755", for messages.
 std::string OctalMode(unsigned mode);
 
+// Writes all of `data` to a descriptor, again after an interruption; false with errno set on a
+// failure (0 when the descriptor took nothing).
+bool WriteAll(int fd, std::string_view data);
+
 }  // namespace linux_platform

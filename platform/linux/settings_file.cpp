@@ -114,18 +114,11 @@ bool WriteSettingsFile(const std::string& path, const SettingsValues& values, st
   std::string temporary = path + ".XXXXXX";
   const int fd = g_mkstemp_full(temporary.data(), O_WRONLY | O_CLOEXEC, 0644);
   if (fd < 0) return fail(ErrnoText("cannot create " + temporary, errno));
-  const std::string text = FormatSettings(values);
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int number = errno;
-      close(fd);
-      g_unlink(temporary.c_str());
-      return fail(ErrnoText("cannot write " + temporary, number));
-    }
-    done += static_cast<std::size_t>(n);
+  if (!WriteAll(fd, FormatSettings(values))) {
+    const int number = errno;
+    close(fd);
+    g_unlink(temporary.c_str());
+    return fail(ErrnoText("cannot write " + temporary, number));
   }
   // On the disk before it takes the name: a crash leaves the old file or the new one, whole.
   int failure = fsync(fd) == 0 ? 0 : errno;

@@ -53,16 +53,6 @@ std::string RandomHex() {
   return text;
 }
 
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 std::string Named(std::string_view stem, std::string_view suffix) {
   return std::string(stem) + std::string(suffix);
 }
