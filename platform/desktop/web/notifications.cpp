@@ -2,6 +2,7 @@
 #include "web/notifications.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "guard.h"
 #include "report/report.h"
@@ -18,6 +19,12 @@ struct Ticket {
   DesktopNotifications* owner;
   std::uint64_t key;
 };
+
+void CloseId(GDBusConnection* bus, guint32 id) {
+  g_dbus_connection_call(bus, kService, kPath, kInterface, "CloseNotification",
+                         g_variant_new("(u)", id), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+                         nullptr, nullptr);
+}
 
 }  // namespace
 
@@ -84,10 +91,7 @@ void DesktopNotifications::ClosePage(Notice& notice) {
 void DesktopNotifications::CloseOnDesktop(Notice& notice) {
   // While the service has not named it yet, its answer closes it.
   if (notice.id == 0 || bus_ == nullptr) return;
-  g_dbus_connection_call(bus_, kService, kPath, kInterface, "CloseNotification",
-                         g_variant_new("(u)", notice.id), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
-                         nullptr, nullptr, nullptr);
-  notice.id = 0;
+  CloseId(bus_, std::exchange(notice.id, 0));
 }
 
 void DesktopNotifications::Show(WebKitWebView* view, WebKitNotification* notification) {
@@ -188,9 +192,7 @@ void DesktopNotifications::OnNotified(GObject* bus, GAsyncResult* result, gpoint
     g_variant_unref(reply);
     if (notice == nullptr) {
       // The view went while the service was answering.
-      g_dbus_connection_call(G_DBUS_CONNECTION(bus), kService, kPath, kInterface,
-                             "CloseNotification", g_variant_new("(u)", id), nullptr,
-                             G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+      CloseId(G_DBUS_CONNECTION(bus), id);
       return;
     }
     notice->asking = false;
