@@ -103,11 +103,14 @@ unsigned long Picker() {
   return 0;
 }
 
-std::vector<unsigned long> Boxes() {
+std::vector<unsigned long> Boxes(const std::string& title) {
   std::vector<unsigned long> boxes;
-  std::istringstream out(Command(
-      {"xdotool", "search", "--onlyvisible", "--name", std::string("^") + kBoxTitle + "$"}));
-  for (unsigned long id = 0; out >> id;) boxes.push_back(id);
+  std::istringstream out(
+      Command({"xdotool", "search", "--onlyvisible", "--name", std::string("^") + title + "$"}));
+  for (unsigned long id = 0; out >> id;) {
+    const std::string type = Command({"xprop", "-id", std::to_string(id), "_NET_WM_WINDOW_TYPE"});
+    if (type.find("_NET_WM_WINDOW_TYPE_DIALOG") != std::string::npos) boxes.push_back(id);
+  }
   return boxes;
 }
 

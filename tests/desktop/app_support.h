@@ -39,9 +39,10 @@ bool Hidden(unsigned long window);
 constexpr int kPickerWidth = 177, kPickerHeight = 114;
 unsigned long Picker();
 
-// The title of the box a second copy shows, and the boxes of that title on the screen.
+// The title of the box a second copy shows, and the message boxes of a title on the screen
+// (dialogs: a program's other windows may bear its title too).
 inline const std::string kBoxTitle = "unwanted instance";
-std::vector<unsigned long> Boxes();
+std::vector<unsigned long> Boxes(const std::string& title = kBoxTitle);
 // Answers a box the way a user does: brings it forward and presses Return, only while it is the
 // active window, so that the key never lands in another one. (GTK takes no key sent to a window
 // directly, so the key goes through the X test extension.)

@@ -66,43 +66,39 @@ void ChooseExit(unsigned long main, Started& program) {
   ChooseFromPopup(main, program, kSplashX, kSplashY, kExitItem);
 }
 
+// The real program against the loopback site, and its chat window once it is up (0: none came).
+struct ProgramOnSite {
+  explicit ProgramOnSite(const std::string& name, const std::vector<std::string>& siteOptions = {})
+      : site(siteOptions),
+        errors(OutputDir() + "/behaviour-" + name + ".stderr"),
+        program(ProgramPath(), {}, errors),
+        main(WaitForChatWindow(seconds(20))) {}
+  Site site;
+  std::string errors;
+  Started program;
+  unsigned long main;
+};
+
 // The real program, out-of-process; first, while no copy of the program runs in this process.
 TEST(BehaviourProgram, ExitFromThePopupMenuEndsTheProgramWithStatusZero) {
-  Site site;
-  std::string errors = OutputDir() + "/behaviour-exit.stderr";
-  Started program(ProgramPath(), {}, errors);
-  unsigned long main = WaitForChatWindow(std::chrono::seconds(20));
-  ASSERT_NE(main, 0u) << "no 1073x601 window of the program appeared";
+  ProgramOnSite run("exit");
+  ASSERT_NE(run.main, 0u) << "no 1073x601 window of the program appeared";
   Pump(milliseconds(1000));
-  ChooseExit(main, program);
-  EXPECT_EQ(program.Wait(seconds(10)), 0);
-  std::string log = ReadFile(errors);
+  ChooseExit(run.main, run.program);
+  EXPECT_EQ(run.program.Wait(seconds(10)), 0);
+  std::string log = ReadFile(run.errors);
   EXPECT_EQ(log.find("-CRITICAL"), std::string::npos) << log;
-}
-
-// The program's message boxes on the screen: dialogs of its own titled with the program's title.
-std::vector<unsigned long> MessageBoxesOf(Started& program) {
-  std::vector<unsigned long> boxes;
-  std::istringstream out(
-      Command({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program.Pid()),
-               "--name", std::string("^") + velvetden::kAppTitle + "$"}));
-  for (unsigned long id = 0; out >> id;) {
-    // The room picker bears the title too; a box is a dialog.
-    const std::string type = Command({"xprop", "-id", std::to_string(id), "_NET_WM_WINDOW_TYPE"});
-    if (type.find("_NET_WM_WINDOW_TYPE_DIALOG") != std::string::npos) boxes.push_back(id);
-  }
-  return boxes;
 }
 
 // A home page that leaves the site at once would hold the user in the guard's warnings, each sent
 // home to leave again: after a few the guard shows the client's own page instead, and the popup
 // menu's "Exit" is within reach.
 TEST(BehaviourProgram, AHomePageThatLeavesAtOnceCannotHoldTheUserInWarnings) {
-  Site site({"--home-leaves"});
-  std::string errors = OutputDir() + "/behaviour-home-leaves.stderr";
-  Started program(ProgramPath(), {}, errors);
-  unsigned long main = WaitForChatWindow(std::chrono::seconds(20));
-  ASSERT_NE(main, 0u) << "no 1073x601 window of the program appeared";
+  ProgramOnSite run("home-leaves", {"--home-leaves"});
+  ASSERT_NE(run.main, 0u) << "no 1073x601 window of the program appeared";
+  Site& site = run.site;
+  Started& program = run.program;
+  const unsigned long main = run.main;
   Pump(milliseconds(1000));
   ChooseFromPopup(main, program, kSplashX, kSplashY, kHomeItem);
   ASSERT_TRUE(site.WaitFor("GET /")) << "the home page was not asked for";
@@ -112,7 +108,7 @@ TEST(BehaviourProgram, AHomePageThatLeavesAtOnceCannotHoldTheUserInWarnings) {
   const gint64 end = lastWarning + 60 * G_TIME_SPAN_SECOND;
   while (g_get_monotonic_time() - lastWarning < 4 * G_TIME_SPAN_SECOND &&
          g_get_monotonic_time() < end && warnings < 10) {
-    std::vector<unsigned long> boxes = MessageBoxesOf(program);
+    std::vector<unsigned long> boxes = Boxes(velvetden::kAppTitle);
     if (boxes.empty()) {
       Pump(milliseconds(50));
       continue;
@@ -120,7 +116,7 @@ TEST(BehaviourProgram, AHomePageThatLeavesAtOnceCannotHoldTheUserInWarnings) {
     ++warnings;
     // OK is pressed again while the box stands: the window manager may give it the focus late.
     ASSERT_TRUE(PumpUntil([&] {
-      std::vector<unsigned long> now = MessageBoxesOf(program);
+      std::vector<unsigned long> now = Boxes(velvetden::kAppTitle);
       if (std::find(now.begin(), now.end(), boxes.front()) == now.end()) return true;
       PressOk(boxes.front());
       return false;
@@ -137,11 +133,10 @@ TEST(BehaviourProgram, AHomePageThatLeavesAtOnceCannotHoldTheUserInWarnings) {
 // A web process that does not answer (stopped) when the user chooses "Exit": the program still
 // ends, and whatever of its processes did not go by themselves are ended for good.
 TEST(BehaviourProgram, ExitLeavesNoProcessBehindAlsoWithItsWebProcessStopped) {
-  Site site;
-  std::string errors = OutputDir() + "/behaviour-exit-stopped.stderr";
-  Started program(ProgramPath(), {}, errors);
-  unsigned long main = WaitForChatWindow(std::chrono::seconds(20));
-  ASSERT_NE(main, 0u) << "no 1073x601 window of the program appeared";
+  ProgramOnSite run("exit-stopped");
+  ASSERT_NE(run.main, 0u) << "no 1073x601 window of the program appeared";
+  Started& program = run.program;
+  const unsigned long main = run.main;
   std::vector<pid_t> web;
   ASSERT_TRUE(PumpUntil(
       [&] {
