@@ -1,18 +1,21 @@
 #include "attention.h"
 
-#include <gdk/gdkx.h>
-
-#include <algorithm>
+#include "face_context.h"
+#include "widgets/window.h"
 
 namespace desktop {
 
-Attention::Attention(std::function<std::vector<GtkWindow*>()> windows)
-    : windows_(std::move(windows)) {}
-
 Attention::~Attention() = default;
 
+DesktopWindow* Attention::WindowOf(GtkWidget* view) const {
+  GtkWidget* toplevel = gtk_widget_get_toplevel(view);
+  for (DesktopWindow* window : face_.Windows()) {
+    if (window->Toplevel() == toplevel) return window;
+  }
+  return nullptr;
+}
+
 bool Attention::ProgramFocused() const {
-  std::vector<GtkWindow*> windows = windows_();
   GList* toplevels = gtk_window_list_toplevels();
   bool focused = false;
   for (GList* item = toplevels; item != nullptr && !focused; item = item->next) {
@@ -21,7 +24,9 @@ bool Attention::ProgramFocused() const {
     // The program's windows, and what stands over them: their boxes and menus.
     for (GtkWindow* window = toplevel; window != nullptr && !focused;
          window = gtk_window_get_transient_for(window)) {
-      focused = std::find(windows.begin(), windows.end(), window) != windows.end();
+      for (DesktopWindow* own : face_.Windows()) {
+        if (GTK_WINDOW(own->Toplevel()) == window) focused = true;
+      }
     }
   }
   g_list_free(toplevels);
@@ -30,9 +35,8 @@ bool Attention::ProgramFocused() const {
 
 void Attention::Call(GtkWidget* view) {
   if (ProgramFocused()) return;
-  GtkWidget* toplevel = gtk_widget_get_toplevel(view);
-  if (GTK_IS_WINDOW(toplevel)) {
-    gtk_window_set_urgency_hint(GTK_WINDOW(toplevel), TRUE);
+  if (DesktopWindow* window = WindowOf(view)) {
+    gtk_window_set_urgency_hint(GTK_WINDOW(window->Toplevel()), TRUE);
     askedForAttention_ = true;
   }
   ++count_;
@@ -40,16 +44,15 @@ void Attention::Call(GtkWidget* view) {
 }
 
 void Attention::Answer(GtkWidget* view) {
-  GtkWidget* toplevel = gtk_widget_get_toplevel(view);
-  if (!GTK_IS_WINDOW(toplevel) || !gtk_widget_get_realized(toplevel)) return;
-  // No input event carries the activation: the server's time now stands for the user's click.
-  gtk_window_present_with_time(GTK_WINDOW(toplevel),
-                               gdk_x11_get_server_time(gtk_widget_get_window(toplevel)));
+  // Brought forward as any of the program's windows is, under another copy's box if one is up.
+  if (DesktopWindow* window = WindowOf(view)) window->Present();
 }
 
 void Attention::Seen() {
   if (askedForAttention_) {
-    for (GtkWindow* window : windows_()) gtk_window_set_urgency_hint(window, FALSE);
+    for (DesktopWindow* window : face_.Windows()) {
+      gtk_window_set_urgency_hint(GTK_WINDOW(window->Toplevel()), FALSE);
+    }
     askedForAttention_ = false;
   }
   if (count_ == 0) return;

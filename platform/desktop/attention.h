@@ -7,15 +7,16 @@
 #include <gtk/gtk.h>
 
 #include <cstdint>
-#include <functional>
-#include <vector>
 
 namespace desktop {
 
+class DesktopWindow;
+class FaceContext;
+
 class Attention {
  public:
-  // windows: the program's windows now (message boxes and menus stand above them).
-  explicit Attention(std::function<std::vector<GtkWindow*>()> windows);
+  // face: the program's windows (message boxes and menus stand above them).
+  explicit Attention(const FaceContext& face) : face_(face) {}
   ~Attention();
   Attention(const Attention&) = delete;
   Attention& operator=(const Attention&) = delete;
@@ -36,9 +37,11 @@ class Attention {
 
  private:
   bool ProgramFocused() const;
+  // The program's window that holds a view, or nullptr.
+  DesktopWindow* WindowOf(GtkWidget* view) const;
   void UpdateLauncher();
 
-  std::function<std::vector<GtkWindow*>()> windows_;
+  const FaceContext& face_;
   std::int64_t count_ = 0;
   bool askedForAttention_ = false;
 };

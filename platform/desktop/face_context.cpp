@@ -11,13 +11,7 @@ namespace desktop {
 FaceContext::FaceContext(std::string appPath, const std::string& siteBase,
                          runtime::DesktopServices& desktop, std::uint32_t startupTime)
     : appPath_(std::move(appPath)),
-      attention_([this] {
-        std::vector<GtkWindow*> toplevels;
-        for (DesktopWindow* window : windows_) {
-          toplevels.push_back(GTK_WINDOW(window->Toplevel()));
-        }
-        return toplevels;
-      }),
+      attention_(*this),
       web_(appPath_, siteBase, desktop, attention_),
       startupTime_(startupTime),
       userTime_(startupTime) {}
