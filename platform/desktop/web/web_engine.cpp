@@ -45,6 +45,20 @@ void EnableSpelling(WebKitWebContext* context) {
   webkit_web_context_set_spell_checking_enabled(context, TRUE);
 }
 
+// How often the web and network processes measure their own memory. Each measurement reads the
+// process's whole memory map (about 10 ms of a core for a chat page); at the engine's default of
+// every 30 s, that was most of what an idle page cost, twice over with the donation page's process.
+// The measurement only decides when a process that has grown past a third of the memory limit
+// gives memory back, which a chat page does not reach; noticing it within two minutes is soon
+// enough.
+constexpr double kMemoryCheckSeconds = 120;
+
+WebKitMemoryPressureSettings* MemoryChecks() {
+  WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_poll_interval(settings, kMemoryCheckSeconds);
+  return settings;
+}
+
 }  // namespace
 
 WebEngine::WebEngine(std::string appPath, const std::string& siteBase,
@@ -68,7 +82,13 @@ WebKitWebContext* WebEngine::Context() {
   dataManager_ =
       webkit_website_data_manager_new("base-data-directory", DataFolder().c_str(),
                                       "base-cache-directory", CacheFolder().c_str(), nullptr);
-  context_ = webkit_web_context_new_with_website_data_manager(dataManager_);
+  WebKitMemoryPressureSettings* memory = MemoryChecks();
+  // The network process takes the settings when it starts, the web processes from their context.
+  webkit_website_data_manager_set_memory_pressure_settings(memory);
+  context_ =
+      WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", dataManager_,
+                                      "memory-pressure-settings", memory, nullptr));
+  webkit_memory_pressure_settings_free(memory);
   policy_.AttachContext(context_);
   EnableSpelling(context_);
   gchar* bwrap = g_find_program_in_path("bwrap");
