@@ -5,7 +5,6 @@
 #include "web/downloads.h"
 
 #include <glib/gstdio.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -256,7 +255,7 @@ void Downloads::Chosen(Save& save, const std::string& target) {
     webkit_download_cancel(save.download);
     return;
   }
-  close(fd);
+  g_close(fd, nullptr);
   save.target = target;
   save.temporary = std::move(temporary);
   webkit_download_set_allow_overwrite(save.download, TRUE);
