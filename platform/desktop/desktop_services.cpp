@@ -54,6 +54,17 @@ runtime::OpenResult LinuxDesktopServices::OpenWithSchemeHandler(const std::strin
   return OpenWith(linux_platform::DefaultSchemeHandler(SchemeOf(uri)), uri);
 }
 
+runtime::OpenResult LinuxDesktopServices::OpenFolder(const std::string& path) {
+  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  if (uri == nullptr) return runtime::OpenResult::NoHandler;
+  const runtime::OpenResult result =
+      OpenWith(linux_platform::DefaultHandler("inode/directory",
+                                              linux_platform::XdgLocations::FromEnvironment()),
+               uri);
+  g_free(uri);
+  return result;
+}
+
 bool LinuxDesktopServices::OpenInternetSettings() {
   return linux_platform::OpenInternetSettings();
 }

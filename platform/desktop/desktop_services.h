@@ -20,6 +20,7 @@ class LinuxDesktopServices final : public runtime::DesktopServices {
   bool StartProgram(const std::string& path, const std::string& argument) override;
   runtime::OpenResult OpenInBrowser(const std::string& uri) override;
   runtime::OpenResult OpenWithSchemeHandler(const std::string& uri) override;
+  runtime::OpenResult OpenFolder(const std::string& path) override;
   bool OpenInternetSettings() override;
 
  private:

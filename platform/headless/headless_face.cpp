@@ -272,6 +272,11 @@ runtime::OpenResult HeadlessFace::OpenWithSchemeHandler(const std::string& uri) 
   return OpenWith(handler->second, uri);
 }
 
+runtime::OpenResult HeadlessFace::OpenFolder(const std::string& path) {
+  Log("folder " + path);
+  return runtime::OpenResult::NoHandler;
+}
+
 bool HeadlessFace::OpenInternetSettings() {
   Log("settings");
   if (!internetSettingsWork) return false;

@@ -2,7 +2,8 @@
 // org.freedesktop.Notifications, answers as the service does, and writes every call it gets to a
 // file, one a line: "Notify<TAB>id<TAB>replaces<TAB>app<TAB>summary<TAB>body" or
 // "CloseNotification<TAB>id". Its own method Activate(id) stands for the user's click on a
-// notification: it emits ActionInvoked(id, "default").
+// notification: it emits ActionInvoked(id, "default"); InvokeAction(id, action) stands for a click
+// on one of its buttons.
 //   fake_notifications RECORD READY
 // READY is written once the name is owned.
 #include <gio/gio.h>
@@ -23,6 +24,7 @@ constexpr const char* kIntrospection = R"(
     </method>
     <method name="CloseNotification"><arg direction="in" type="u"/></method>
     <method name="Activate"><arg direction="in" type="u"/></method>
+    <method name="InvokeAction"><arg direction="in" type="u"/><arg direction="in" type="s"/></method>
     <method name="GetCapabilities"><arg direction="out" type="as"/></method>
     <method name="GetServerInformation">
       <arg direction="out" type="s"/><arg direction="out" type="s"/>
@@ -59,12 +61,17 @@ void OnCall(GDBusConnection* bus, const gchar*, const gchar*, const gchar*, cons
     Append("Notify\t" + std::to_string(id) + "\t" + std::to_string(replaces) + "\t" + app + "\t" +
            summary + "\t" + body);
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", id));
-  } else if (name == "Activate") {
+  } else if (name == "Activate" || name == "InvokeAction") {
     guint32 id = 0;
-    g_variant_get(parameters, "(u)", &id);
+    const gchar* action = "default";
+    if (name == "Activate") {
+      g_variant_get(parameters, "(u)", &id);
+    } else {
+      g_variant_get(parameters, "(u&s)", &id, &action);
+    }
     g_dbus_connection_emit_signal(bus, nullptr, "/org/freedesktop/Notifications",
                                   "org.freedesktop.Notifications", "ActionInvoked",
-                                  g_variant_new("(us)", id, "default"), nullptr);
+                                  g_variant_new("(us)", id, action), nullptr);
     g_dbus_method_invocation_return_value(invocation, nullptr);
   } else if (name == "CloseNotification") {
     guint32 id = 0;

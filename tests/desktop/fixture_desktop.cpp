@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "app_support.h"
 #include "desktop_support.h"
 
 namespace desktop_test {
@@ -19,6 +20,27 @@ void Write(const std::string& path, const std::string& text, int mode) {
   g_free(folder);
   ASSERT_TRUE(g_file_set_contents(path.c_str(), text.c_str(), -1, nullptr)) << path;
   ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
+}
+
+std::map<std::string, std::string> FilesBelow(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  std::vector<std::string> folders{folder};
+  while (!folders.empty()) {
+    std::string here = folders.back();
+    folders.pop_back();
+    GDir* dir = g_dir_open(here.c_str(), 0, nullptr);
+    if (dir == nullptr) continue;
+    while (const char* name = g_dir_read_name(dir)) {
+      std::string path = here + "/" + name;
+      if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) {
+        folders.push_back(path);
+      } else {
+        files[path] = ReadFile(path);
+      }
+    }
+    g_dir_close(dir);
+  }
+  return files;
 }
 
 FixtureDesktop::FixtureDesktop() {

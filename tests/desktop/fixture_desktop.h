@@ -2,6 +2,7 @@
 // folder that the XDG variables of this process point at while it lives.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -11,6 +12,8 @@ namespace desktop_test {
 
 // Writes a file, making its folder; the test fails when it cannot.
 void Write(const std::string& path, const std::string& text, int mode = 0644);
+// Every file below a folder with its contents.
+std::map<std::string, std::string> FilesBelow(const std::string& folder);
 
 class FixtureDesktop {
  public:

@@ -3,18 +3,15 @@
 #pragma once
 
 #include <gio/gio.h>
-#include <glib/gstdio.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
-#include "app_support.h"
-#include "desktop_support.h"
+#include "fake_service.h"
 
 namespace desktop_test {
 
-class NotificationService {
+class NotificationService : public FakeService {
  public:
   struct Notified {
     guint32 id;
@@ -24,12 +21,8 @@ class NotificationService {
   };
 
   explicit NotificationService(const std::string& record)
-      : record_(record), service_(Start(record)) {}
+      : FakeService(FAKE_NOTIFICATIONS, record) {}
 
-  // Whether the service owns its name on the bus.
-  bool Ready() {
-    return PumpUntil([&] { return g_file_test((record_ + ".ready").c_str(), G_FILE_TEST_EXISTS); });
-  }
   // Every Notify call so far.
   std::vector<Notified> Notifies() const {
     std::vector<Notified> calls;
@@ -52,36 +45,17 @@ class NotificationService {
     return ids;
   }
   // The user clicks the notification.
-  void Activate(guint32 id) const {
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-        "org.freedesktop.Notifications", "Activate", g_variant_new("(u)", id), nullptr,
-        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-    if (reply != nullptr) g_variant_unref(reply);
-    g_object_unref(bus);
+  void Activate(guint32 id) const { Call("Activate", g_variant_new("(u)", id)); }
+  // The user clicks one of the notification's buttons, by its action's name.
+  void Invoke(guint32 id, const std::string& action) const {
+    Call("InvokeAction", g_variant_new("(us)", id, action.c_str()));
   }
 
  private:
-  static Started Start(const std::string& record) {
-    for (const std::string& file : {record, record + ".ready"}) g_unlink(file.c_str());
-    return Started(FAKE_NOTIFICATIONS, {record, record + ".ready"}, record + ".stderr");
+  static void Call(const char* method, GVariant* parameters) {
+    FakeService::Call("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                      "org.freedesktop.Notifications", method, parameters);
   }
-  std::vector<std::vector<std::string>> Calls() const {
-    std::vector<std::vector<std::string>> calls;
-    gchar** lines = g_strsplit(ReadFile(record_).c_str(), "\n", -1);
-    for (gchar** line = lines; *line != nullptr; ++line) {
-      if (**line == '\0') continue;
-      gchar** fields = g_strsplit(*line, "\t", -1);
-      calls.emplace_back(fields, fields + g_strv_length(fields));
-      g_strfreev(fields);
-    }
-    g_strfreev(lines);
-    return calls;
-  }
-
-  std::string record_;
-  Started service_;
 };
 
 }  // namespace desktop_test

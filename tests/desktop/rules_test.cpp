@@ -9,6 +9,7 @@
 
 #include "clock.h"
 #include "web/recovery_machine.h"
+#include "web/save_rules.h"
 #include "web/web_rules.h"
 #include "web/zoom_steps.h"
 #include "write_pace.h"
@@ -569,6 +570,95 @@ TEST(WritePace, AtMostOneWriteASecondAndChangesMeanwhileWaitForOne) {
   // A change after a quiet second is written at once again.
   at(5000ms);
   EXPECT_EQ(pace.Changed(), (WritePace::Decision{Kind::kNow}));
+}
+
+TEST(SafeFileName, ASuggestedNameBecomesOneVisibleNameInTheChosenFolder) {
+  const std::string longStem(300, 'a');
+  const std::string longName = longStem + ".txt";
+  // 150 two-byte letters: a cut in the middle of one would leave invalid UTF-8.
+  std::string wide;
+  for (int i = 0; i < 150; ++i) wide += "\xc3\xa9";
+  struct Case {
+    std::string suggested;
+    std::string offered;
+  };
+  const Case cases[] = {
+      {"notes.txt", "notes.txt"},
+      {"Room photo 1.jpg", "Room photo 1.jpg"},
+      {"caf\xc3\xa9.png", "caf\xc3\xa9.png"},
+      // Folder separators never lead out of the chosen folder.
+      {"../notes.txt", "_notes.txt"},
+      {"/etc/passwd", "_etc_passwd"},
+      {"a\\b.txt", "a_b.txt"},
+      // Hidden files and names that are only dots or spaces.
+      {".bashrc", "bashrc"},
+      {"...", "download"},
+      {" . notes.txt ", "notes.txt"},
+      // Control characters, and bytes that are not UTF-8, are dropped.
+      {std::string("no\ntes\t.txt\x7f"), "notes.txt"},
+      {"a\xc2\x85"
+       "b.txt",
+       "ab.txt"},
+      {"bad\xff\xfe.txt", "bad.txt"},
+      // Nothing given.
+      {"", "download"},
+      {"\n\r", "download"},
+      // Too long: cut on a whole character, the extension kept.
+      {longName, std::string(kMaxSaveName - 4, 'a') + ".txt"},
+      {wide, wide.substr(0, kMaxSaveName)},
+      {wide + ".jpeg", wide.substr(0, kMaxSaveName - 6) + ".jpeg"},
+      {longStem + "." + longStem, longStem.substr(0, kMaxSaveName)},
+  };
+  for (const Case& c : cases) {
+    const std::string offered = SafeFileName(c.suggested);
+    EXPECT_EQ(offered, c.offered) << "suggested: " << c.suggested;
+    EXPECT_LE(offered.size(), kMaxSaveName);
+  }
+}
+
+TEST(ViewMenu, EachKindOfViewKeepsItsEntriesAndTidySeparators) {
+  using E = MenuEntry;
+  struct Case {
+    const char* what;
+    std::vector<E> offered;
+    std::vector<bool> chat;
+    std::vector<bool> donation;
+  };
+  const Case cases[] = {
+      {"a link",
+       {E::Other, E::Other, E::Other, E::CopyLinkAddress, E::Separator, E::Other},
+       {false, false, false, true, false, false},
+       {false, false, false, false, false, false}},
+      {"a picture in a link",
+       {E::Other, E::Other, E::CopyLinkAddress, E::Separator, E::Other, E::SaveImage, E::CopyImage,
+        E::Other},
+       {false, false, true, true, false, true, true, false},
+       {false, false, false, false, false, false, false, false}},
+      {"the page itself",
+       {E::Other, E::Other, E::Other, E::Other, E::Separator, E::SelectAll},
+       {false, false, false, false, false, true},
+       {false, false, false, false, false, true}},
+      {"selected text",
+       {E::Copy, E::Separator, E::Other, E::Separator, E::SelectAll},
+       {true, true, false, false, true},
+       {true, true, false, false, true}},
+      {"a misspelled word in a text field",
+       {E::SpellingGuess, E::SpellingGuess, E::Separator, E::IgnoreSpelling, E::LearnSpelling,
+        E::Separator, E::Other, E::Copy, E::Paste, E::Other, E::Separator, E::SelectAll,
+        E::Separator, E::Other},
+       {true, true, true, true, true, true, false, true, true, false, true, true, false, false},
+       {false, false, false, false, false, false, false, true, false, false, true, true, false,
+        false}},
+      {"no guesses",
+       {E::NoGuesses, E::Separator, E::Separator, E::Paste},
+       {true, true, false, true},
+       {false, false, false, false}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(KeptEntries(ViewKind::Chat, c.offered), c.chat) << c.what << " in a chat view";
+    EXPECT_EQ(KeptEntries(ViewKind::Donation, c.offered), c.donation)
+        << c.what << " in the donation view";
+  }
 }
 
 }  // namespace

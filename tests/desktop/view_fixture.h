@@ -35,6 +35,7 @@ class OneViewTest : public ::testing::Test {
     layout.clientWidth = 640 * 15;
     layout.clientHeight = 400 * 15;
     layout.controls = {Row(runtime::ControlKind::WebBrowser, "view", Px(0, 0, 640, 400))};
+    layout.controls.front().followsZoom = chatView_;
     form_ = std::make_unique<TestForm>(runtime, std::move(layout));
     form_->Show();
     ASSERT_TRUE(WaitShown(face.WindowWidget(*form_)));
@@ -88,6 +89,8 @@ class OneViewTest : public ::testing::Test {
     });
   }
 
+  // Whether the view is a chat view (one that follows the page zoom), else the donation view.
+  bool chatView_ = false;
   desktop::DesktopFace& face = TheFace();
   runtime::Runtime runtime{face.Faces(), "One View Test"};
   std::unique_ptr<TestForm> form_;

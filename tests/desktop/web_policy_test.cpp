@@ -1,7 +1,8 @@
 // What a page can make of the view it is shown in, against the hostile pages of the loopback site:
 // new windows and links to other programs reach the desktop's programs only after a click;
-// downloads, permissions and printing are refused; the chat site's notifications reach the
-// desktop's notification service; a page's dialogs come one at a time and stop when it loops.
+// downloads without a click, permissions and printing are refused; the chat site's notifications
+// reach the desktop's notification service; a page's dialogs come one at a time and stop when it
+// loops.
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -138,29 +139,7 @@ TEST_F(WebPolicyTest, LinksToOtherProgramsReachTheirHandlersAndTheViewStaysOnIts
   EXPECT_EQ(View().LocationURL(), page + "?unasked");
 }
 
-// Every file below a folder with its contents.
-std::map<std::string, std::string> FilesBelow(const std::string& folder) {
-  std::map<std::string, std::string> files;
-  std::vector<std::string> folders{folder};
-  while (!folders.empty()) {
-    std::string here = folders.back();
-    folders.pop_back();
-    GDir* dir = g_dir_open(here.c_str(), 0, nullptr);
-    if (dir == nullptr) continue;
-    while (const char* name = g_dir_read_name(dir)) {
-      std::string path = here + "/" + name;
-      if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) {
-        folders.push_back(path);
-      } else {
-        files[path] = ReadFile(path);
-      }
-    }
-    g_dir_close(dir);
-  }
-  return files;
-}
-
-TEST_F(WebPolicyTest, DownloadsAreRefusedAndNothingIsWrittenOrRemoved) {
+TEST_F(WebPolicyTest, DownloadsWithoutAClickAreRefusedAndNothingIsWrittenOrRemoved) {
   // The test's HOME (set for this test program alone) is where the engine would save downloads,
   // straight or in its Downloads folder.
   const std::string home = g_get_home_dir();
@@ -187,17 +166,7 @@ TEST_F(WebPolicyTest, DownloadsAreRefusedAndNothingIsWrittenOrRemoved) {
     Pump(milliseconds(800));
     EXPECT_EQ(FilesBelow(home), before);
   }
-  Load(page);
-  for (int row : {0, 1}) {
-    SCOPED_TRACE(row == 0 ? "a clicked link to an attachment" : "a clicked download link");
-    const std::size_t mark = Mark();
-    ClickInView(ViewWidget(), kTargetX, TargetY(row));
-    PumpUntil([&] { return Mark() > mark; }, seconds(3));
-    // No file may appear and the page must stay: nothing to wait for.
-    Pump(milliseconds(800));
-    EXPECT_EQ(FilesBelow(home), before);
-    EXPECT_EQ(View().LocationURL(), page);
-  }
+  // A clicked download of the site's asks where to save it: save_test.cpp.
 }
 
 TEST_F(WebPolicyTest, PermissionsAreRefusedAndNotificationsGrantedToTheChatSiteAlone) {

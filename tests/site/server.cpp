@@ -11,6 +11,8 @@
 //                        (at most kMaxStall)
 //   /attachment?name=F   a small text file that asks to be saved as F (Content-Disposition:
 //                        attachment); F is printable, without quotes or backslashes, else a 400
+//   /broken-attachment?name=F   an attachment as above that declares kBrokenLength bytes, sends
+//                        half of them and drops the connection
 //   /chat/ROOM/...       the rooms' live chat (see chat.h); request bodies are at most 4 KiB
 // With --home-leaves the home page "/" leaves the site at once (a refresh to /elsewhere.html),
 // as a broken or hijacked site would.
@@ -58,6 +60,8 @@ constexpr int kMaxSlowMs = 10000;
 constexpr int kDefaultSlowMs = 1000;
 // A stalled answer gives its thread back in the end, whoever waits for it.
 constexpr std::chrono::minutes kMaxStall{3};
+// What /broken-attachment declares: half of it comes.
+constexpr size_t kBrokenLength = 64 * 1024;
 constexpr std::size_t kMaxBody = 4096;  // a chat line and its sender's name, form-encoded
 
 struct Options {
@@ -276,6 +280,27 @@ void send_error(httplib::Response& res, int status, const std::string& title,
 
 // A redirect target must be a path on this site: "/x", never "//host" or "/\host" (which a
 // browser takes as another host), and nothing that could break the header.
+// A file name the attachments may suggest: printable, without quotes or backslashes.
+bool is_attachment_name(const std::string& name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 0x20 && u < 0x7f && c != '"' && c != '\\';
+  });
+}
+
+// The attachments' answer asks to save it under its ?name=, a 400 for a name it may not suggest;
+// false when it is the 400.
+bool ask_to_save(const httplib::Request& req, httplib::Response& res) {
+  const std::string name = req.get_param_value("name");
+  if (!is_attachment_name(name)) {
+    send_error(res, 400, "Bad name",
+               req.path + "?name= wants printable text without quotes or backslashes.");
+    return false;
+  }
+  res.set_header("Content-Disposition", "attachment; filename=\"" + name + "\"");
+  return true;
+}
+
 bool is_local_path(const std::string& to) {
   if (to.empty() || to.front() != '/') return false;
   if (to.size() > 1 && (to[1] == '/' || to[1] == '\\')) return false;
@@ -335,17 +360,19 @@ void add_routes(httplib::Server& server, const Options& opts, StopSignal& stop) 
 
   server.Get("/attachment", [](const httplib::Request& req, httplib::Response& res) {
     const std::string name = req.get_param_value("name");
-    const bool printable = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-      const auto u = static_cast<unsigned char>(c);
-      return u >= 0x20 && u < 0x7f && c != '"' && c != '\\';
-    });
-    if (!printable) {
-      send_error(res, 400, "Bad name",
-                 "/attachment?name= wants printable text without quotes or backslashes.");
-      return;
-    }
-    res.set_header("Content-Disposition", "attachment; filename=\"" + name + "\"");
+    if (!ask_to_save(req, res)) return;
     res.set_content("attachment " + name + "\n", "text/plain; charset=utf-8");
+  });
+
+  server.Get("/broken-attachment", [](const httplib::Request& req, httplib::Response& res) {
+    if (!ask_to_save(req, res)) return;
+    res.set_content_provider(kBrokenLength, "application/octet-stream",
+                             [](size_t offset, size_t, httplib::DataSink& sink) {
+                               // Half of it, and then the connection goes.
+                               if (offset >= kBrokenLength / 2) return false;
+                               const std::string half(kBrokenLength / 2, 'x');
+                               return sink.write(half.data(), half.size());
+                             });
   });
 
   server.Get(".*", [&root](const httplib::Request& req, httplib::Response& res) {

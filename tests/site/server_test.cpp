@@ -330,6 +330,29 @@ TEST_F(SiteServer, TestRoutesAnswerAsDocumented) {
     EXPECT_EQ(res->get_header_value("Content-Disposition"), c.disposition);
   }
 
+  // /broken-attachment: the headers declare the whole, half of it comes, the connection goes.
+  std::string declared;
+  std::string disposition;
+  std::size_t received = 0;
+  auto broken = site_->client().Get(
+      "/broken-attachment?name=big.bin",
+      [&](const httplib::Response& head) {
+        declared = head.get_header_value("Content-Length");
+        disposition = head.get_header_value("Content-Disposition");
+        return true;
+      },
+      [&](const char*, size_t length) {
+        received += length;
+        return true;
+      });
+  EXPECT_FALSE(broken) << "the answer came whole";
+  EXPECT_EQ(declared, "65536");
+  EXPECT_EQ(disposition, "attachment; filename=\"big.bin\"");
+  EXPECT_EQ(received, 32768u);
+  auto badName = cli.Get("/broken-attachment?name=a%22b");
+  ASSERT_TRUE(badName);
+  EXPECT_EQ(badName->status, 400);
+
   const auto start = std::chrono::steady_clock::now();
   auto slow = cli.Get("/slow?ms=300");
   ASSERT_TRUE(slow);

@@ -8,7 +8,9 @@
 
 #include "guard.h"
 #include "report/report.h"
+#include "web/downloads.h"
 #include "web/notifications.h"
+#include "web/view_menu.h"
 
 namespace desktop {
 
@@ -77,7 +79,8 @@ WebPolicy::WebPolicy(const std::string& siteBase, runtime::DesktopServices& desk
                      Attention& attention, const MonotonicClock& clock)
     : siteOrigin_(siteBase.empty() ? "" : OriginOf(siteBase)),
       starts_(desktop, clock),
-      notifications_(std::make_unique<DesktopNotifications>(attention, clock)) {}
+      notifications_(std::make_unique<DesktopNotifications>(attention, clock)),
+      downloads_(std::make_unique<Downloads>(siteOrigin_, desktop)) {}
 
 WebPolicy::~WebPolicy() = default;
 
@@ -140,6 +143,10 @@ void WebPolicy::AttachView(WebKitWebView* view) {
   handlers.emplace_back(view, "destroy", G_CALLBACK(OnViewDestroyed), this);
 }
 
+void WebPolicy::AttachMenu(WebKitWebView* view, ViewKind kind) {
+  viewHandlers_[view].push_back(CutViewMenu(view, kind, *downloads_));
+}
+
 const std::string& WebPolicy::DialogToken() {
   static const std::string token = [] {
     gchar* uuid = g_uuid_string_random();
@@ -186,6 +193,7 @@ void WebPolicy::OnViewDestroyed(GtkWidget* view, gpointer self) {
   Guarded("a view going", [&] {
     auto* policy = static_cast<WebPolicy*>(self);
     policy->notifications_->Withdraw(WEBKIT_WEB_VIEW(view));
+    policy->downloads_->Forget(WEBKIT_WEB_VIEW(view));
     policy->viewHandlers_.erase(WEBKIT_WEB_VIEW(view));
   });
 }
@@ -212,7 +220,7 @@ gboolean WebPolicy::OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* de
             WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
         return TRUE;
       case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
-        DecideResponse(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+        policy->DecideResponse(view, WEBKIT_RESPONSE_POLICY_DECISION(decision));
         return TRUE;
     }
     return FALSE;
@@ -225,6 +233,7 @@ void WebPolicy::DecideNavigation(WebKitWebView* view, WebKitNavigationPolicyDeci
   const std::string uri = UriOf(action);
   const AddressRoute route = RouteOf(uri, false);
   if (route == AddressRoute::Show) {
+    downloads_->Navigating(view, action);
     webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
     return;
   }
@@ -257,14 +266,21 @@ void WebPolicy::DecideNewWindow(WebKitNavigationAction* action) {
   starts_.Open(uri, RouteOf(uri, true));
 }
 
-void WebPolicy::DecideResponse(WebKitResponsePolicyDecision* decision) {
+void WebPolicy::DecideResponse(WebKitWebView* view, WebKitResponsePolicyDecision* decision) {
   if (!IsDownload(decision)) {
     webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
     return;
   }
-  const gchar* uri =
-      webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
-  report::Info(std::string(uri != nullptr ? uri : "a page") + " is a download; refused");
+  WebKitURIRequest* request = webkit_response_policy_decision_get_request(decision);
+  // The site's own, after the user's click: saved where the user says (downloads.cpp).
+  const std::string refusal = downloads_->Refusal(view, request);
+  if (refusal.empty()) {
+    webkit_policy_decision_download(WEBKIT_POLICY_DECISION(decision));
+    return;
+  }
+  const gchar* uri = webkit_uri_request_get_uri(request);
+  report::Info(std::string(uri != nullptr ? uri : "a page") + " is a download (" + refusal +
+               "); refused");
   webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
 }
 
@@ -314,19 +330,8 @@ gboolean WebPolicy::OnNotification(WebKitWebView* view, WebKitNotification* noti
   });
 }
 
-void WebPolicy::OnDownload(WebKitWebContext*, WebKitDownload* download, gpointer) {
-  Guarded("a download", [&] {
-    const gchar* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
-    report::Info(std::string("the download of ") + (uri != nullptr ? uri : "?") + " refused");
-    // Should the engine still ask where to save it, nowhere is the answer.
-    g_signal_connect_data(download, "decide-destination",
-                          G_CALLBACK(+[](WebKitDownload* d, gchar*, gpointer) -> gboolean {
-                            webkit_download_cancel(d);
-                            return TRUE;
-                          }),
-                          nullptr, nullptr, GConnectFlags{});
-    webkit_download_cancel(download);
-  });
+void WebPolicy::OnDownload(WebKitWebContext*, WebKitDownload* download, gpointer self) {
+  Guarded("a download", [&] { static_cast<WebPolicy*>(self)->downloads_->Started(download); });
 }
 
 void WebPolicy::OnInitializeNotifications(WebKitWebContext* context, gpointer self) {

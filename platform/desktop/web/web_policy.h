@@ -13,12 +13,14 @@
 #include "clock.h"
 #include "runtime/faces.h"
 #include "signal_connection.h"
+#include "web/save_rules.h"
 #include "web/web_rules.h"
 
 namespace desktop {
 
 class Attention;
 class DesktopNotifications;
+class Downloads;
 
 // Programs started on a page's behalf, each with the address as its one argument, at the pace
 // OutsideStartPace allows.
@@ -52,6 +54,8 @@ class WebPolicy {
   void AttachContext(WebKitWebContext* context);
   // On every new view.
   void AttachView(WebKitWebView* view);
+  // After AttachView: the view's right-click menu keeps what fits its kind of view.
+  void AttachMenu(WebKitWebView* view, ViewKind kind);
   // The program ends: the pages' notifications go from the desktop.
   void WithdrawNotifications();
   // The address that the client itself last asked a view to load.
@@ -83,11 +87,12 @@ class WebPolicy {
 
   void DecideNavigation(WebKitWebView* view, WebKitNavigationPolicyDecision* decision);
   void DecideNewWindow(WebKitNavigationAction* action);
-  static void DecideResponse(WebKitResponsePolicyDecision* decision);
+  void DecideResponse(WebKitWebView* view, WebKitResponsePolicyDecision* decision);
 
   std::string siteOrigin_;
   OutsideStarts starts_;
   std::unique_ptr<DesktopNotifications> notifications_;
+  std::unique_ptr<Downloads> downloads_;
   // Each attached view's connections, dropped when the view goes or, for views still there, when
   // the policy goes.
   std::map<WebKitWebView*, std::vector<SignalConnection>> viewHandlers_;

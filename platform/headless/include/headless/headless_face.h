@@ -145,6 +145,8 @@ class HeadlessFace : public runtime::Clock,
   bool StartProgram(const std::string& path, const std::string& argument) override;
   runtime::OpenResult OpenInBrowser(const std::string& uri) override;
   runtime::OpenResult OpenWithSchemeHandler(const std::string& uri) override;
+  // The headless desktop names no program for folders.
+  runtime::OpenResult OpenFolder(const std::string& path) override;
   bool OpenInternetSettings() override;
   // --- runtime::EventLoop: the test is the loop.
   void Attach(runtime::Runtime& runtime) override { runtime_ = &runtime; }

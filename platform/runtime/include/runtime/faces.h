@@ -115,6 +115,8 @@ class DesktopServices {
   // Opens an address (mailto:, ...) with the program the desktop names for its scheme, in the
   // same way.
   virtual OpenResult OpenWithSchemeHandler(const std::string& uri) = 0;
+  // Opens a local folder with the desktop's default program for folders, in the same way.
+  virtual OpenResult OpenFolder(const std::string& path) = 0;
   // Opens the desktop's Internet (proxy) settings; false when there is nothing to open.
   virtual bool OpenInternetSettings() = 0;
 };
