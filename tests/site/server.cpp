@@ -12,6 +12,10 @@
 //   /attachment?name=F   a small text file that asks to be saved as F (Content-Disposition:
 //                        attachment); F is printable, without quotes or backslashes, else a 400
 //   /chat/ROOM/...       the rooms' live chat (see chat.h); request bodies are at most 4 KiB
+//   /sign-in/REALM/ANYTHING
+//                        a page behind HTTP authentication (Basic, realm "VelvetDen REALM", user
+//                        "ann", password "velvet"): 401 until they come; every request that
+//                        brings an Authorization header is also logged as "AUTHORIZED HOST TARGET"
 // With --home-leaves the home page "/" leaves the site at once (a refresh to /elsewhere.html),
 // as a broken or hijacked site would.
 // Every request is written as one line "METHOD TARGET" to stdout and, with --log, appended to
@@ -363,6 +367,21 @@ void add_routes(httplib::Server& server, const Options& opts, StopSignal& stop) 
   });
 }
 
+// A page behind HTTP authentication. The log line says which host name (which origin) the
+// credentials were sent to, right or wrong, so a test sees what a frame of another origin got.
+void add_sign_in_route(httplib::Server& server, RequestLog& log) {
+  server.Get("/sign-in/([a-z]+)/.*", [&log](const httplib::Request& req, httplib::Response& res) {
+    const std::string given = req.get_header_value("Authorization");
+    if (!given.empty()) log.write("AUTHORIZED", req.get_header_value("Host") + " " + req.target);
+    if (given == "Basic YW5uOnZlbHZldA==") {  // "ann:velvet"
+      res.set_content(small_page("Signed in", "Welcome back, ann."), "text/html; charset=utf-8");
+      return;
+    }
+    res.set_header("WWW-Authenticate", "Basic realm=\"VelvetDen " + req.matches[1].str() + "\"");
+    send_error(res, 401, "Sign-in needed", "This page is for members.");
+  });
+}
+
 bool write_port_file(const fs::path& path, int port) {
   fs::path tmp = path;
   tmp += ".tmp." + std::to_string(getpid());
@@ -439,6 +458,7 @@ int main(int argc, char** argv) {
     return httplib::Server::HandlerResponse::Unhandled;
   });
   rooms.AddRoutes(server);
+  add_sign_in_route(server, log);
   add_routes(server, opts, stop);
 
   int port = opts.port;
