@@ -358,6 +358,152 @@ TEST_F(WebPolicyTest, AFrameOfAnotherOriginShowsNoDialogAndNoPageTakesTheWholeSc
   EXPECT_EQ(gdk_window_get_state(window) & GDK_WINDOW_STATE_FULLSCREEN, 0);
 }
 
+// The client's sign-in dialogs as the user meets them: each is counted once it is on the screen
+// and, a while later, answered with the keyboard: the credentials typed and Return, or Escape.
+class SignInWatch {
+ public:
+  struct Dialog {
+    std::string title;
+    std::vector<std::string> texts;  // the labels, in order
+    bool modal = false;
+    bool hasUserAndPassword = false;
+  };
+
+  SignInWatch() { source_ = g_timeout_add(20, Look, this); }
+  ~SignInWatch() { g_source_remove(source_); }
+  SignInWatch(const SignInWatch&) = delete;
+  SignInWatch& operator=(const SignInWatch&) = delete;
+
+  std::vector<Dialog> seen;
+  std::size_t mostAtOnce = 0;
+  // Typed into the dialog; empty user: the dialog is cancelled.
+  std::string user, password;
+  milliseconds answerAfter{200};
+
+ private:
+  static void Collect(GtkWidget* widget, Dialog& dialog) {
+    if (GTK_IS_LABEL(widget)) dialog.texts.emplace_back(gtk_label_get_text(GTK_LABEL(widget)));
+    const std::string name = gtk_widget_get_name(widget);
+    if (GTK_IS_ENTRY(widget) && (name == "user-name" || name == "password"))
+      dialog.hasUserAndPassword = true;
+    if (GTK_IS_CONTAINER(widget)) {
+      gtk_container_forall(
+          GTK_CONTAINER(widget),
+          [](GtkWidget* child, gpointer d) { Collect(child, *static_cast<Dialog*>(d)); }, &dialog);
+    }
+  }
+
+  static gboolean Look(gpointer data) {
+    auto* self = static_cast<SignInWatch*>(data);
+    GList* tops = gtk_window_list_toplevels();
+    std::size_t onScreen = 0;
+    for (GList* l = tops; l != nullptr; l = l->next) {
+      auto* widget = GTK_WIDGET(l->data);
+      const gchar* title = gtk_window_get_title(GTK_WINDOW(widget));
+      if (!GTK_IS_DIALOG(widget) || !gtk_widget_get_mapped(widget) || title == nullptr ||
+          g_str_has_prefix(title, "Sign in to ") == FALSE) {
+        continue;
+      }
+      ++onScreen;
+      const gint64 now = g_get_monotonic_time();
+      auto* shownAt = static_cast<gint64*>(g_object_get_data(G_OBJECT(widget), "watch-shown"));
+      if (shownAt == nullptr) {
+        Dialog dialog{title, {}, gtk_window_get_modal(GTK_WINDOW(widget)) != FALSE, false};
+        Collect(widget, dialog);
+        self->seen.push_back(dialog);
+        g_object_set_data_full(G_OBJECT(widget), "watch-shown", new gint64(now),
+                               [](gpointer p) { delete static_cast<gint64*>(p); });
+      } else if (!g_object_get_data(G_OBJECT(widget), "watch-answered") &&
+                 now - *shownAt >= self->answerAfter.count() * 1000) {
+        g_object_set_data(G_OBJECT(widget), "watch-answered", widget);
+        Command(
+            {"timeout", "3", "xdotool", "windowactivate", "--sync", std::to_string(XidOf(widget))});
+        if (self->user.empty()) {
+          Command({"xdotool", "key", "Escape"});
+        } else {
+          Command({"xdotool", "type", "--delay", "20", self->user});
+          Command({"xdotool", "key", "Tab"});
+          Command({"xdotool", "type", "--delay", "20", self->password});
+          Command({"xdotool", "key", "Return"});
+        }
+      }
+    }
+    self->mostAtOnce = std::max(self->mostAtOnce, onScreen);
+    g_list_free(tops);
+    return G_SOURCE_CONTINUE;
+  }
+
+  guint source_ = 0;
+};
+
+bool Contains(const std::vector<std::string>& texts, const std::string& part) {
+  return std::any_of(texts.begin(), texts.end(),
+                     [&](const std::string& text) { return text.find(part) != std::string::npos; });
+}
+
+// Lines of the site's log that say credentials reached it, for the given host name.
+std::size_t AuthorizedFor(const std::vector<std::string>& requests, const std::string& host) {
+  return std::count_if(requests.begin(), requests.end(), [&](const std::string& line) {
+    return line.rfind("AUTHORIZED " + host + ":", 0) == 0;
+  });
+}
+
+TEST_F(WebPolicyTest, TheSitesSignInIsTheClientsOwnDialogAndTypingTheCredentialsGetsThePage) {
+  SignInWatch watch;
+  watch.user = "ann";
+  watch.password = "velvet";
+  View().Navigate(SiteBase() + "/sign-in/members/page");
+  ASSERT_TRUE(
+      PumpUntil([&] { return g_strcmp0(webkit_web_view_get_title(Widget()), "Signed in") == 0; },
+                seconds(15)))
+      << watch.seen.size() << " sign-in dialogs seen; the page is "
+      << webkit_web_view_get_title(Widget()) << " at " << View().LocationURL() << "; "
+      << testing::PrintToString(site_->Requests());
+  ASSERT_EQ(watch.seen.size(), 1u);
+  const SignInWatch::Dialog& dialog = watch.seen.front();
+  const std::string origin = SiteBase();
+  EXPECT_EQ(dialog.title, "Sign in to " + origin);
+  EXPECT_TRUE(dialog.modal);
+  EXPECT_TRUE(dialog.hasUserAndPassword);
+  EXPECT_TRUE(Contains(dialog.texts, origin + " asks you to sign in"));
+  // The server's text is shown as the site's words.
+  EXPECT_TRUE(Contains(dialog.texts, "The site says: \u201cVelvetDen members\u201d"));
+  // Nothing offers to keep the password.
+  EXPECT_FALSE(Contains(dialog.texts, "emember"));
+  EXPECT_EQ(AuthorizedFor(site_->Requests(), "127.0.0.1"), 1u);
+}
+
+TEST_F(WebPolicyTest, AFrameOfAnotherOriginGetsNoSignInAndItsServerNoCredentials) {
+  SignInWatch watch;
+  watch.user = "ann";
+  watch.password = "velvet";
+  report::Capture reports;
+  const std::size_t mark = Mark();
+  Load(SiteBase() + "/hostile/foreign-sign-in.html");
+  ASSERT_TRUE(AwaitReport("foreign-sign-in", "loaded", mark));
+  EXPECT_TRUE(watch.seen.empty()) << "a dialog showed: " << watch.seen.front().title;
+  EXPECT_TRUE(Requested("/sign-in/foreign")) << "the frame never asked";
+  EXPECT_EQ(AuthorizedFor(site_->Requests(), "localhost"), 0u);
+  EXPECT_TRUE(Contains(reports.Texts(), OtherOrigin() + " asked " + SiteBase() +
+                                            "/hostile/foreign-sign-in.html to sign in; refused"));
+}
+
+TEST_F(WebPolicyTest, TenFramesAskingToSignInGetThreeDialogsOneAtATime) {
+  SignInWatch watch;  // the user cancels each
+  const std::size_t mark = Mark();
+  View().Navigate(SiteBase() + "/hostile/sign-in-frames.html");
+  ASSERT_TRUE(AwaitReport("sign-in-frames", "done", mark, seconds(30)))
+      << watch.seen.size() << " sign-in dialogs seen";
+  // No further dialog may come: nothing to wait for.
+  Pump(milliseconds(300));
+  EXPECT_EQ(watch.seen.size(), 3u);
+  EXPECT_EQ(watch.mostAtOnce, 1u);
+  // Another page starts afresh.
+  Load(SiteBase() + "/rooms.html");
+  View().Navigate(SiteBase() + "/sign-in/again/page");
+  EXPECT_TRUE(PumpUntil([&] { return watch.seen.size() == 4; }, seconds(10)));
+}
+
 TEST_F(WebPolicyTest, PrintingIsRefused) {
   // Every window that comes up meanwhile, closed again so that none holds up the test.
   struct Watch {

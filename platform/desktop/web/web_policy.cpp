@@ -9,6 +9,7 @@
 #include "guard.h"
 #include "report/report.h"
 #include "web/notifications.h"
+#include "web/sign_in.h"
 
 namespace desktop {
 
@@ -77,7 +78,8 @@ WebPolicy::WebPolicy(const std::string& siteBase, runtime::DesktopServices& desk
                      Attention& attention, const MonotonicClock& clock)
     : siteOrigin_(siteBase.empty() ? "" : OriginOf(siteBase)),
       starts_(desktop, clock),
-      notifications_(std::make_unique<DesktopNotifications>(attention, clock)) {}
+      notifications_(std::make_unique<DesktopNotifications>(attention, clock)),
+      signIn_(std::make_unique<SignIn>(siteOrigin_)) {}
 
 WebPolicy::~WebPolicy() = default;
 
@@ -125,6 +127,8 @@ void WebPolicy::AttachView(WebKitWebView* view) {
   // Before the view's own dialogs: a frame of another origin than the site's shows none.
   handlers.emplace_back(view, "script-dialog", G_CALLBACK(OnScriptDialog), this);
   handlers.emplace_back(view, "enter-fullscreen", G_CALLBACK(OnEnterFullscreen), this);
+  // In place of the engine's own dialog, which offers to remember the password.
+  handlers.emplace_back(view, "authenticate", G_CALLBACK(OnAuthenticate), this);
   // A page never takes the whole screen: it could draw a sign-in form of its own there.
   webkit_settings_set_enable_fullscreen(webkit_web_view_get_settings(view), FALSE);
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
@@ -178,6 +182,14 @@ gboolean WebPolicy::OnEnterFullscreen(WebKitWebView* view, gpointer) {
   });
 }
 
+gboolean WebPolicy::OnAuthenticate(WebKitWebView* view, WebKitAuthenticationRequest* request,
+                                   gpointer self) {
+  return Guarded("a request to sign in", [&]() -> gboolean {
+    static_cast<WebPolicy*>(self)->signIn_->Ask(view, request);
+    return TRUE;
+  });
+}
+
 void WebPolicy::WithdrawNotifications() {
   notifications_->WithdrawAll();
 }
@@ -186,14 +198,16 @@ void WebPolicy::OnViewDestroyed(GtkWidget* view, gpointer self) {
   Guarded("a view going", [&] {
     auto* policy = static_cast<WebPolicy*>(self);
     policy->notifications_->Withdraw(WEBKIT_WEB_VIEW(view));
+    policy->signIn_->Forget(WEBKIT_WEB_VIEW(view));
     policy->viewHandlers_.erase(WEBKIT_WEB_VIEW(view));
   });
 }
 
 void WebPolicy::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
   Guarded("a view's load", [&] {
-    if (event == WEBKIT_LOAD_COMMITTED)
-      static_cast<WebPolicy*>(self)->notifications_->Withdraw(view);
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    static_cast<WebPolicy*>(self)->notifications_->Withdraw(view);
+    static_cast<WebPolicy*>(self)->signIn_->NewPage(view);
   });
 }
 

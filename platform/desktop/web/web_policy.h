@@ -19,6 +19,7 @@ namespace desktop {
 
 class Attention;
 class DesktopNotifications;
+class SignIn;
 
 // Programs started on a page's behalf, each with the address as its one argument, at the pace
 // OutsideStartPace allows.
@@ -76,6 +77,8 @@ class WebPolicy {
   static void OnInitializeNotifications(WebKitWebContext* context, gpointer self);
   static gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self);
   static gboolean OnEnterFullscreen(WebKitWebView* view, gpointer self);
+  static gboolean OnAuthenticate(WebKitWebView* view, WebKitAuthenticationRequest* request,
+                                 gpointer self);
   // A view goes: its connections go with it.
   static void OnViewDestroyed(GtkWidget* view, gpointer self);
   // A view left its page: the page's notification goes.
@@ -88,6 +91,7 @@ class WebPolicy {
   std::string siteOrigin_;
   OutsideStarts starts_;
   std::unique_ptr<DesktopNotifications> notifications_;
+  std::unique_ptr<SignIn> signIn_;
   // Each attached view's connections, dropped when the view goes or, for views still there, when
   // the policy goes.
   std::map<WebKitWebView*, std::vector<SignalConnection>> viewHandlers_;
