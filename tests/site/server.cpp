@@ -11,7 +11,7 @@
 //                        (at most kMaxStall)
 //   /attachment?name=F   a small text file that asks to be saved as F (Content-Disposition:
 //                        attachment); F is printable, without quotes or backslashes, else a 400
-//   /chat/ROOM/...       the rooms' live chat (see chat.h); request bodies are at most 4 KiB
+//   /chat/ROOM/...       the rooms' live chat and the files shared in them (see chat.h)
 //   /sign-in/REALM/ANYTHING
 //                        a page behind HTTP authentication (Basic, realm "VelvetDen REALM", user
 //                        "ann", password "velvet"): 401 until they come; every request that
@@ -62,7 +62,6 @@ constexpr int kMaxSlowMs = 10000;
 constexpr int kDefaultSlowMs = 1000;
 // A stalled answer gives its thread back in the end, whoever waits for it.
 constexpr std::chrono::minutes kMaxStall{3};
-constexpr std::size_t kMaxBody = 4096;  // a chat line and its sender's name, form-encoded
 
 struct Options {
   fs::path root;
@@ -444,7 +443,7 @@ int main(int argc, char** argv) {
   StopSignal stop;
   // Every open event stream holds a thread of the server's for as long as it is open.
   server.new_task_queue = [threads = rooms.Threads()] { return new httplib::ThreadPool(threads); };
-  server.set_payload_max_length(kMaxBody);
+  server.set_payload_max_length(rooms.MaxBody());
   // httplib's default also sets SO_REUSEPORT, which would let a second server share the port
   // unnoticed and take half the requests. SO_REUSEADDR alone still allows a quick restart.
   server.set_socket_options([](socket_t sock) {
