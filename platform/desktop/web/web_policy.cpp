@@ -8,6 +8,7 @@
 
 #include "guard.h"
 #include "report/report.h"
+#include "web/file_picker.h"
 #include "web/notifications.h"
 #include "web/sign_in.h"
 
@@ -79,7 +80,8 @@ WebPolicy::WebPolicy(const std::string& siteBase, runtime::DesktopServices& desk
     : siteOrigin_(siteBase.empty() ? "" : OriginOf(siteBase)),
       starts_(desktop, clock),
       notifications_(std::make_unique<DesktopNotifications>(attention, clock)),
-      signIn_(std::make_unique<SignIn>(siteOrigin_)) {}
+      signIn_(std::make_unique<SignIn>(siteOrigin_)),
+      filePicker_(std::make_unique<FilePicker>()) {}
 
 WebPolicy::~WebPolicy() = default;
 
@@ -129,6 +131,8 @@ void WebPolicy::AttachView(WebKitWebView* view) {
   handlers.emplace_back(view, "enter-fullscreen", G_CALLBACK(OnEnterFullscreen), this);
   // In place of the engine's own dialog, which offers to remember the password.
   handlers.emplace_back(view, "authenticate", G_CALLBACK(OnAuthenticate), this);
+  // In place of the engine's own chooser: the desktop's, modal, one at a time.
+  handlers.emplace_back(view, "run-file-chooser", G_CALLBACK(OnFileChooser), this);
   // A page never takes the whole screen: it could draw a sign-in form of its own there.
   webkit_settings_set_enable_fullscreen(webkit_web_view_get_settings(view), FALSE);
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
@@ -190,6 +194,14 @@ gboolean WebPolicy::OnAuthenticate(WebKitWebView* view, WebKitAuthenticationRequ
   });
 }
 
+gboolean WebPolicy::OnFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request,
+                                  gpointer self) {
+  return Guarded("a page's file chooser", [&]() -> gboolean {
+    static_cast<WebPolicy*>(self)->filePicker_->Ask(view, request);
+    return TRUE;
+  });
+}
+
 void WebPolicy::WithdrawNotifications() {
   notifications_->WithdrawAll();
 }
@@ -199,6 +211,7 @@ void WebPolicy::OnViewDestroyed(GtkWidget* view, gpointer self) {
     auto* policy = static_cast<WebPolicy*>(self);
     policy->notifications_->Withdraw(WEBKIT_WEB_VIEW(view));
     policy->signIn_->Forget(WEBKIT_WEB_VIEW(view));
+    policy->filePicker_->Forget(WEBKIT_WEB_VIEW(view));
     policy->viewHandlers_.erase(WEBKIT_WEB_VIEW(view));
   });
 }

@@ -19,6 +19,7 @@ namespace desktop {
 
 class Attention;
 class DesktopNotifications;
+class FilePicker;
 class SignIn;
 
 // Programs started on a page's behalf, each with the address as its one argument, at the pace
@@ -79,6 +80,8 @@ class WebPolicy {
   static gboolean OnEnterFullscreen(WebKitWebView* view, gpointer self);
   static gboolean OnAuthenticate(WebKitWebView* view, WebKitAuthenticationRequest* request,
                                  gpointer self);
+  static gboolean OnFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request,
+                                gpointer self);
   // A view goes: its connections go with it.
   static void OnViewDestroyed(GtkWidget* view, gpointer self);
   // A view left its page: the page's notification goes.
@@ -92,6 +95,7 @@ class WebPolicy {
   OutsideStarts starts_;
   std::unique_ptr<DesktopNotifications> notifications_;
   std::unique_ptr<SignIn> signIn_;
+  std::unique_ptr<FilePicker> filePicker_;
   // Each attached view's connections, dropped when the view goes or, for views still there, when
   // the policy goes.
   std::map<WebKitWebView*, std::vector<SignalConnection>> viewHandlers_;
