@@ -1,5 +1,6 @@
 // Files a page is given: a page's file input opens the desktop's file chooser (here through its
-// portal, a fake one on the session's private bus) and the page gets exactly what was picked.
+// portal, a fake one on the session's private bus) and the page gets exactly what was picked; a
+// file dragged from another program onto a view is a drop for the page, and is never loaded.
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
 #include <webkit2/webkit2.h>
@@ -10,6 +11,8 @@
 
 #include "app_support.h"
 #include "desktop_support.h"
+#include "fixture_desktop.h"
+#include "report/report.h"
 #include "view_fixture.h"
 #include "web_support.h"
 
@@ -175,6 +178,81 @@ TEST_F(WebFilesTest, TwoInputsClickedInOneGestureOpenOneChooser) {
   // A second chooser would come at once: nothing to wait for.
   Pump(milliseconds(500));
   EXPECT_EQ(portal_->Calls().size(), 1u);
+}
+
+// Another program's window offering a file to drag (drag_source), and the user's drag from it.
+class DragSource {
+ public:
+  DragSource(const std::string& uri, const std::string& folder)
+      : ready_(folder + "/drag-ready"), program_(Start(uri, ready_)) {}
+
+  // The centre of its spot on the screen, once it is there.
+  bool Ready() {
+    if (!PumpUntil([&] { return g_file_test(ready_.c_str(), G_FILE_TEST_EXISTS); })) return false;
+    return std::sscanf(ReadFile(ready_).c_str(), "%d %d", &x_, &y_) == 2;
+  }
+  // Presses the first button on the spot, moves in steps to a point of the screen and lets go.
+  void DragTo(int x, int y) {
+    MoveTo(x_, y_);
+    Command({"xdotool", "mousedown", "1"});
+    Pump(milliseconds(100));
+    constexpr int kSteps = 12;
+    for (int i = 1; i <= kSteps; ++i) {
+      MoveTo(x_ + (x - x_) * i / kSteps, y_ + (y - y_) * i / kSteps);
+      Pump(milliseconds(40));
+    }
+    MoveTo(x + 2, y + 2);  // the target hears of the last position
+    Pump(milliseconds(200));
+    Command({"xdotool", "mouseup", "1"});
+    Pump(milliseconds(200));
+  }
+
+ private:
+  static Started Start(const std::string& uri, const std::string& ready) {
+    g_unlink(ready.c_str());
+    return Started(DRAG_SOURCE, {uri, ready}, ready + ".stderr");
+  }
+  std::string ready_;
+  Started program_;
+  int x_ = 0, y_ = 0;
+};
+
+TEST_F(WebFilesTest, AFileDraggedOntoAViewIsADropForThePageAndIsNeverLoaded) {
+  FixtureDesktop desktop;
+  const std::string browser = desktop.AddRecorder(desktop.Root() + "/bin/browser");
+  desktop.AddDesktopFile(desktop.DataHome(), "browser.desktop", browser + " --new-window %u");
+  desktop.SetDefault("browser.desktop");
+  const std::string uri = File("dropped.txt", 321);
+  DragSource source(uri, folder_);
+  ASSERT_TRUE(source.Ready());
+  const std::string page = SiteBase() + "/hostile/drop-zone.html";
+  std::size_t mark = Mark();
+  View().Navigate(page);
+  ASSERT_TRUE(AwaitReport("drop-zone", "ready", mark));
+  const GdkRectangle view = ScreenRect(ViewWidget());
+
+  // Onto the page's drop zone: the page hears of the drop, and the view stays on its page.
+  // (This engine gives the page the drop as an address, types text/uri-list and text/html, with
+  // an empty file list and an empty text/uri-list: the page cannot read the file. A browser gives
+  // it the file; should the engine come to, the drop's report says so.)
+  AddressWatch addresses(View());
+  mark = Mark();
+  source.DragTo(view.x + kTargetX, view.y + 150);
+  EXPECT_TRUE(PumpUntil([&] { return !Reported("drop", mark).empty(); }))
+      << "the drop did not reach the page's drop zone";
+  RecordProperty("drop", Reported("drop", mark) + " " + Reported("drop-kinds", mark));
+
+  // Onto the page where it takes no drop: the engine would show the file; the view stays.
+  report::Capture reports;
+  source.DragTo(view.x + 500, view.y + 200);
+  const std::string refused = "a page asked its view for the local file " + uri + "; dropped";
+  EXPECT_TRUE(PumpUntil([&] {
+    const auto texts = reports.Texts();
+    return std::find(texts.begin(), texts.end(), refused) != texts.end();
+  })) << "the drop was not refused";
+  EXPECT_EQ(addresses.seen, std::vector<std::string>{page});
+  EXPECT_EQ(View().LocationURL(), page);
+  EXPECT_TRUE(desktop.Recorded().empty()) << "a program was started: " << desktop.Recorded()[0];
 }
 
 }  // namespace
