@@ -180,6 +180,26 @@ TEST_F(WebFilesTest, TwoInputsClickedInOneGestureOpenOneChooser) {
   EXPECT_EQ(portal_->Calls().size(), 1u);
 }
 
+TEST_F(WebFilesTest, APictureSharedInARoomIsSentAndShownInItsLine) {
+  const std::string path = folder_ + "/picture.png";
+  GdkPixbuf* picture = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 32, 24);
+  gdk_pixbuf_fill(picture, 0x3fd05cff);
+  ASSERT_TRUE(gdk_pixbuf_save(picture, path.c_str(), "png", nullptr, nullptr));
+  g_object_unref(picture);
+  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  portal_->Answer(std::string(uri) + "\n");
+  g_free(uri);
+  Load(SiteBase() + "/westside/");
+  // The room's file field, by the keyboard: from the room's title, past the line and Send.
+  ClickInView(ViewWidget(), 90, 100);
+  Command({"xdotool", "key", "Tab", "Tab", "Tab", "space"});
+  EXPECT_TRUE(PumpUntil([&] { return Requested("/chat/westside/files?name=picture.png&from="); }))
+      << "the picture was not sent";
+  // Every page of the room is told, this one too: its line shows the picture from the site.
+  EXPECT_TRUE(PumpUntil([&] { return Requested("/chat/westside/files/1/picture.png"); }))
+      << "the line does not show the picture";
+}
+
 // Another program's window offering a file to drag (drag_source), and the user's drag from it.
 class DragSource {
  public:
