@@ -358,9 +358,9 @@ TEST_F(WebPolicyTest, AFrameOfAnotherOriginShowsNoDialogAndNoPageTakesTheWholeSc
   EXPECT_EQ(gdk_window_get_state(window) & GDK_WINDOW_STATE_FULLSCREEN, 0);
 }
 
-// The client's sign-in dialogs as the user meets them: each is counted once it is on the screen
-// and, a while later, answered with the keyboard: the credentials typed and Return, or Escape.
-class SignInWatch {
+// The client's sign-in dialogs as the user meets them, answered with the credentials typed and
+// Return, or with Escape.
+class SignInWatch : public DialogWatch {
  public:
   struct Dialog {
     std::string title;
@@ -369,16 +369,11 @@ class SignInWatch {
     bool hasUserAndPassword = false;
   };
 
-  SignInWatch() { source_ = g_timeout_add(20, Look, this); }
-  ~SignInWatch() { g_source_remove(source_); }
-  SignInWatch(const SignInWatch&) = delete;
-  SignInWatch& operator=(const SignInWatch&) = delete;
+  SignInWatch() { answerAfter = milliseconds(200); }
 
   std::vector<Dialog> seen;
-  std::size_t mostAtOnce = 0;
   // Typed into the dialog; empty user: the dialog is cancelled.
   std::string user, password;
-  milliseconds answerAfter{200};
 
  private:
   static void Collect(GtkWidget* widget, Dialog& dialog) {
@@ -393,47 +388,28 @@ class SignInWatch {
     }
   }
 
-  static gboolean Look(gpointer data) {
-    auto* self = static_cast<SignInWatch*>(data);
-    GList* tops = gtk_window_list_toplevels();
-    std::size_t onScreen = 0;
-    for (GList* l = tops; l != nullptr; l = l->next) {
-      auto* widget = GTK_WIDGET(l->data);
-      const gchar* title = gtk_window_get_title(GTK_WINDOW(widget));
-      if (!GTK_IS_DIALOG(widget) || !gtk_widget_get_mapped(widget) || title == nullptr ||
-          g_str_has_prefix(title, "Sign in to ") == FALSE) {
-        continue;
-      }
-      ++onScreen;
-      const gint64 now = g_get_monotonic_time();
-      auto* shownAt = static_cast<gint64*>(g_object_get_data(G_OBJECT(widget), "watch-shown"));
-      if (shownAt == nullptr) {
-        Dialog dialog{title, {}, gtk_window_get_modal(GTK_WINDOW(widget)) != FALSE, false};
-        Collect(widget, dialog);
-        self->seen.push_back(dialog);
-        g_object_set_data_full(G_OBJECT(widget), "watch-shown", new gint64(now),
-                               [](gpointer p) { delete static_cast<gint64*>(p); });
-      } else if (!g_object_get_data(G_OBJECT(widget), "watch-answered") &&
-                 now - *shownAt >= self->answerAfter.count() * 1000) {
-        g_object_set_data(G_OBJECT(widget), "watch-answered", widget);
-        Command(
-            {"timeout", "3", "xdotool", "windowactivate", "--sync", std::to_string(XidOf(widget))});
-        if (self->user.empty()) {
-          Command({"xdotool", "key", "Escape"});
-        } else {
-          Command({"xdotool", "type", "--delay", "20", self->user});
-          Command({"xdotool", "key", "Tab"});
-          Command({"xdotool", "type", "--delay", "20", self->password});
-          Command({"xdotool", "key", "Return"});
-        }
-      }
-    }
-    self->mostAtOnce = std::max(self->mostAtOnce, onScreen);
-    g_list_free(tops);
-    return G_SOURCE_CONTINUE;
+  bool Watches(GtkWidget* window) const override {
+    const gchar* title = gtk_window_get_title(GTK_WINDOW(window));
+    return GTK_IS_DIALOG(window) && title != nullptr && g_str_has_prefix(title, "Sign in to ");
   }
-
-  guint source_ = 0;
+  void Seen(GtkWidget* window) override {
+    Dialog dialog{gtk_window_get_title(GTK_WINDOW(window)),
+                  {},
+                  gtk_window_get_modal(GTK_WINDOW(window)) != FALSE,
+                  false};
+    Collect(window, dialog);
+    seen.push_back(dialog);
+  }
+  void Answer() override {
+    if (user.empty()) {
+      Command({"xdotool", "key", "Escape"});
+      return;
+    }
+    Command({"xdotool", "type", "--delay", "20", user});
+    Command({"xdotool", "key", "Tab"});
+    Command({"xdotool", "type", "--delay", "20", password});
+    Command({"xdotool", "key", "Return"});
+  }
 };
 
 bool Contains(const std::vector<std::string>& texts, const std::string& part) {
