@@ -1,7 +1,8 @@
 // What a page can make of the view it is shown in, against the hostile pages of the loopback site:
 // new windows and links to other programs reach the desktop's programs only after a click;
 // downloads, permissions and printing are refused; the chat site's notifications reach the
-// desktop's notification service; a page's dialogs come one at a time and stop when it loops.
+// desktop's notification service; a page's dialogs come one at a time and stop when it loops;
+// the chat site's sign-in is the client's own dialog, a few in a row, and no one else's.
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
 #include <httplib.h>

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -354,6 +355,41 @@ TEST_F(SiteServer, TestRoutesAnswerAsDocumented) {
   EXPECT_FALSE(stalled) << "a whole answer came";
   EXPECT_EQ(status, 200);
   EXPECT_FALSE(bodySeen);
+}
+
+TEST_F(SiteServer, SignInPagesWantTheirCredentialsAndTheLogSaysWhoSentAny) {
+  struct Case {
+    const char* what;
+    const char* target;
+    const char* authorization;  // "" sends none
+    int status;
+    const char* realm;  // the challenge's, "" when none
+  };
+  const Case cases[] = {
+      {"no credentials", "/sign-in/members/page", "", 401, "Basic realm=\"VelvetDen members\""},
+      {"the right ones", "/sign-in/members/page", "Basic YW5uOnZlbHZldA==", 200, ""},
+      {"wrong ones", "/sign-in/crew/x", "Basic YW5uOmFubg==", 401,
+       "Basic realm=\"VelvetDen crew\""},
+      {"no realm", "/sign-in/page", "", 404, ""},
+  };
+  auto cli = site_->client();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    httplib::Headers headers;
+    if (*c.authorization != '\0') headers.emplace("Authorization", c.authorization);
+    auto res = cli.Get(c.target, headers);
+    ASSERT_TRUE(res) << httplib::to_string(res.error());
+    EXPECT_EQ(res->status, c.status);
+    EXPECT_EQ(res->get_header_value("WWW-Authenticate"), c.realm);
+  }
+  const auto lines = lines_of(read_text(site_->log()));
+  EXPECT_EQ(
+      std::count_if(lines.begin(), lines.end(),
+                    [](const std::string& line) { return line.rfind("AUTHORIZED ", 0) == 0; }),
+      2);
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "AUTHORIZED 127.0.0.1:" + std::to_string(site_->port()) + " /sign-in/crew/x"),
+            lines.end());
 }
 
 TEST_F(SiteServer, LogsEveryRequestBeforeAnsweringIt) {
