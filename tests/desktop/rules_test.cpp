@@ -498,6 +498,34 @@ TEST(DialogLoop, DialogsBackToBackAreSilencedUntilTheNextPage) {
   }
 }
 
+TEST(SignInRun, AtMostThreeInARowForAPageUntilASignInOrAnotherPage) {
+  // Events: 'a' a request comes, 's' the user's answer signed in, 'n' the view shows another
+  // page. Expected: for each 'a' in turn, '+' shown or '-' refused.
+  struct Case {
+    const char* name;
+    const char* events;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"ten in a row: three", "aaaaaaaaaa", "+++-------"},
+      {"a sign-in starts the count afresh", "aasaaaa", "+++++-"},
+      {"another page starts afresh", "aaaanaaaa", "+++-+++-"},
+      {"signed in each time", "asasasasas", "+++++"},
+      {"a sign-in after the refusals starts afresh", "aaaaasaaaa", "+++--+++-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SignInRun run;
+    std::string shown;
+    for (const char* e = c.events; *e != '\0'; ++e) {
+      if (*e == 'a') shown += run.MayAsk() ? '+' : '-';
+      if (*e == 's') run.SignedIn();
+      if (*e == 'n') run.NewPage();
+    }
+    EXPECT_EQ(shown, c.shown);
+  }
+}
+
 TEST(ZoomSteps, KeysGoThroughTheStepsAndTheFileKeepsWholePercents) {
   struct Neighbours {
     int from, in, out;

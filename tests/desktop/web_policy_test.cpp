@@ -2,7 +2,7 @@
 // new windows and links to other programs reach the desktop's programs only after a click;
 // downloads without a click, permissions and printing are refused; the chat site's notifications
 // reach the desktop's notification service; a page's dialogs come one at a time and stop when it
-// loops.
+// loops; the chat site's sign-in is the client's own dialog, a few in a row, and no one else's.
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -325,6 +325,128 @@ TEST_F(WebPolicyTest, AFrameOfAnotherOriginShowsNoDialogAndNoPageTakesTheWholeSc
   EXPECT_NE(Reports(mark)["fullscreen"], "entered");
   GdkWindow* window = gtk_widget_get_window(face.WindowWidget(*form_));
   EXPECT_EQ(gdk_window_get_state(window) & GDK_WINDOW_STATE_FULLSCREEN, 0);
+}
+
+// The client's sign-in dialogs as the user meets them, answered with the credentials typed and
+// Return, or with Escape.
+class SignInWatch : public DialogWatch {
+ public:
+  struct Dialog {
+    std::string title;
+    std::vector<std::string> texts;  // the labels, in order
+    bool modal = false;
+    bool hasUserAndPassword = false;
+  };
+
+  SignInWatch() { answerAfter = milliseconds(200); }
+
+  std::vector<Dialog> seen;
+  // Typed into the dialog; empty user: the dialog is cancelled.
+  std::string user, password;
+
+ private:
+  static void Collect(GtkWidget* widget, Dialog& dialog) {
+    if (GTK_IS_LABEL(widget)) dialog.texts.emplace_back(gtk_label_get_text(GTK_LABEL(widget)));
+    const std::string name = gtk_widget_get_name(widget);
+    if (GTK_IS_ENTRY(widget) && (name == "user-name" || name == "password"))
+      dialog.hasUserAndPassword = true;
+    if (GTK_IS_CONTAINER(widget)) {
+      gtk_container_forall(
+          GTK_CONTAINER(widget),
+          [](GtkWidget* child, gpointer d) { Collect(child, *static_cast<Dialog*>(d)); }, &dialog);
+    }
+  }
+
+  bool Watches(GtkWidget* window) const override {
+    const gchar* title = gtk_window_get_title(GTK_WINDOW(window));
+    return GTK_IS_DIALOG(window) && title != nullptr && g_str_has_prefix(title, "Sign in to ");
+  }
+  void Seen(GtkWidget* window) override {
+    Dialog dialog{gtk_window_get_title(GTK_WINDOW(window)),
+                  {},
+                  gtk_window_get_modal(GTK_WINDOW(window)) != FALSE,
+                  false};
+    Collect(window, dialog);
+    seen.push_back(dialog);
+  }
+  void Answer() override {
+    if (user.empty()) {
+      Command({"xdotool", "key", "Escape"});
+      return;
+    }
+    Command({"xdotool", "type", "--delay", "20", user});
+    Command({"xdotool", "key", "Tab"});
+    Command({"xdotool", "type", "--delay", "20", password});
+    Command({"xdotool", "key", "Return"});
+  }
+};
+
+bool Contains(const std::vector<std::string>& texts, const std::string& part) {
+  return std::any_of(texts.begin(), texts.end(),
+                     [&](const std::string& text) { return text.find(part) != std::string::npos; });
+}
+
+// Lines of the site's log that say credentials reached it, for the given host name.
+std::size_t AuthorizedFor(const std::vector<std::string>& requests, const std::string& host) {
+  return std::count_if(requests.begin(), requests.end(), [&](const std::string& line) {
+    return line.rfind("AUTHORIZED " + host + ":", 0) == 0;
+  });
+}
+
+TEST_F(WebPolicyTest, TheSitesSignInIsTheClientsOwnDialogAndTypingTheCredentialsGetsThePage) {
+  SignInWatch watch;
+  watch.user = "ann";
+  watch.password = "velvet";
+  View().Navigate(SiteBase() + "/sign-in/members/page");
+  ASSERT_TRUE(
+      PumpUntil([&] { return g_strcmp0(webkit_web_view_get_title(Widget()), "Signed in") == 0; },
+                seconds(15)))
+      << watch.seen.size() << " sign-in dialogs seen; the page is "
+      << webkit_web_view_get_title(Widget()) << " at " << View().LocationURL() << "; "
+      << testing::PrintToString(site_->Requests());
+  ASSERT_EQ(watch.seen.size(), 1u);
+  const SignInWatch::Dialog& dialog = watch.seen.front();
+  const std::string origin = SiteBase();
+  EXPECT_EQ(dialog.title, "Sign in to " + origin);
+  EXPECT_TRUE(dialog.modal);
+  EXPECT_TRUE(dialog.hasUserAndPassword);
+  EXPECT_TRUE(Contains(dialog.texts, origin + " asks you to sign in"));
+  // The server's text is shown as the site's words.
+  EXPECT_TRUE(Contains(dialog.texts, "The site says: \u201cVelvetDen members\u201d"));
+  // Nothing offers to keep the password.
+  EXPECT_FALSE(Contains(dialog.texts, "emember"));
+  EXPECT_EQ(AuthorizedFor(site_->Requests(), "127.0.0.1"), 1u);
+}
+
+TEST_F(WebPolicyTest, AFrameOfAnotherOriginGetsNoSignInAndItsServerNoCredentials) {
+  SignInWatch watch;
+  watch.user = "ann";
+  watch.password = "velvet";
+  report::Capture reports;
+  const std::size_t mark = Mark();
+  Load(SiteBase() + "/hostile/foreign-sign-in.html");
+  ASSERT_TRUE(AwaitReport("foreign-sign-in", "loaded", mark));
+  EXPECT_TRUE(watch.seen.empty()) << "a dialog showed: " << watch.seen.front().title;
+  EXPECT_TRUE(Requested("/sign-in/foreign")) << "the frame never asked";
+  EXPECT_EQ(AuthorizedFor(site_->Requests(), "localhost"), 0u);
+  EXPECT_TRUE(Contains(reports.Texts(), OtherOrigin() + " asked " + SiteBase() +
+                                            "/hostile/foreign-sign-in.html to sign in; refused"));
+}
+
+TEST_F(WebPolicyTest, TenFramesAskingToSignInGetThreeDialogsOneAtATime) {
+  SignInWatch watch;  // the user cancels each
+  const std::size_t mark = Mark();
+  View().Navigate(SiteBase() + "/hostile/sign-in-frames.html");
+  ASSERT_TRUE(AwaitReport("sign-in-frames", "done", mark, seconds(30)))
+      << watch.seen.size() << " sign-in dialogs seen";
+  // No further dialog may come: nothing to wait for.
+  Pump(milliseconds(300));
+  EXPECT_EQ(watch.seen.size(), 3u);
+  EXPECT_EQ(watch.mostAtOnce, 1u);
+  // Another page starts afresh.
+  Load(SiteBase() + "/rooms.html");
+  View().Navigate(SiteBase() + "/sign-in/again/page");
+  EXPECT_TRUE(PumpUntil([&] { return watch.seen.size() == 4; }, seconds(10)));
 }
 
 TEST_F(WebPolicyTest, PrintingIsRefused) {

@@ -91,6 +91,33 @@ std::optional<std::uint64_t> parse_id(const std::string& text) {
   return value;
 }
 
+// A file's name as it is served and saved: its last part, letters, digits, dots, dashes and
+// underscores only (anything else becomes "_"), no leading dot, at most 80 characters.
+std::string safe_file_name(const std::string& given) {
+  const auto slash = given.find_last_of("/\\");
+  const std::string last = slash == std::string::npos ? given : given.substr(slash + 1);
+  std::string name;
+  for (char c : last) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '.' || c == '-' || c == '_';
+    if (name.empty() && c == '.') continue;
+    name += plain ? c : '_';
+  }
+  if (name.size() > 80) name.erase(0, name.size() - 80);  // the end keeps the extension
+  while (!name.empty() && name.front() == '.') name.erase(0, 1);
+  return name.empty() ? "file" : name;
+}
+
+// The picture type a file's first bytes say, or nullptr when it is no picture a page may show.
+const char* picture_type(std::string_view data) {
+  if (data.starts_with("\x89PNG\r\n\x1a\n")) return "image/png";
+  if (data.starts_with("\xff\xd8\xff")) return "image/jpeg";
+  if (data.starts_with("GIF87a") || data.starts_with("GIF89a")) return "image/gif";
+  if (data.size() >= 12 && data.starts_with("RIFF") && data.substr(8, 4) == "WEBP")
+    return "image/webp";
+  return nullptr;
+}
+
 void refuse(httplib::Response& res, int status, const std::string& reason) {
   res.status = status;
   res.set_content(reason + "\n", "text/plain; charset=utf-8");
@@ -142,7 +169,8 @@ bool ChatRooms::IsRoom(const std::string& name) const {
   return plain && fs::is_regular_file(root_ / name / "index.html", ec);
 }
 
-void ChatRooms::Post(const std::string& room, const std::string& name, const std::string& text) {
+void ChatRooms::Post(const std::string& room, const std::string& name, const std::string& text,
+                     const std::string& file) {
   const auto at = std::chrono::duration_cast<std::chrono::milliseconds>(
                       std::chrono::system_clock::now().time_since_epoch())
                       .count();
@@ -155,7 +183,7 @@ void ChatRooms::Post(const std::string& room, const std::string& name, const std
   json_string(event, name);
   event += ",\"text\":";
   json_string(event, text);
-  event += "}\n\n";
+  event += file + "}\n\n";
   for (Listener* listener : r.listeners) {
     listener->pending += event;
     if (listener->pending.size() > limits_.backlog) listener->dropped = true;
@@ -163,6 +191,57 @@ void ChatRooms::Post(const std::string& room, const std::string& name, const std
   }
   r.lines.emplace_back(id, std::move(event));
   while (r.lines.size() > limits_.history) r.lines.pop_front();
+}
+
+void ChatRooms::Share(const httplib::Request& req, httplib::Response& res,
+                      const std::string& room) {
+  const std::string from = trim(req.get_param_value("from"));
+  if (auto problem = check_field("name", from, limits_.name_chars))
+    return refuse(res, problem->first, problem->second);
+  if (!req.has_param("name") || req.get_param_value("name").empty())
+    return refuse(res, 400, "A file is shared with its name.");
+  if (req.body.empty()) return refuse(res, 400, "The file is empty.");
+  if (req.body.size() > limits_.file_bytes) {
+    return refuse(res, 413,
+                  "The file is larger than " + std::to_string(limits_.file_bytes) + " bytes.");
+  }
+  SharedFile file;
+  file.name = safe_file_name(req.get_param_value("name"));
+  const char* picture = picture_type(req.body);
+  if (picture != nullptr) file.type = picture;
+  file.data = std::make_shared<const std::string>(req.body);
+  const std::size_t size = file.data->size();
+  {
+    std::lock_guard lock(mutex_);
+    Room& r = rooms_[room];
+    file.id = ++r.last_file;
+    r.files.push_back(file);
+    while (r.files.size() > limits_.files) r.files.pop_front();
+  }
+  const std::string url = "/chat/" + room + "/files/" + std::to_string(file.id) + "/" + file.name;
+  std::string data = ",\"file\":{\"url\":";
+  json_string(data, url);
+  data += ",\"name\":";
+  json_string(data, file.name);
+  data +=
+      ",\"size\":" + std::to_string(size) + ",\"picture\":" + (picture ? "true" : "false") + "}";
+  Post(room, from, "shared " + file.name, data);
+  res.status = 201;
+  res.set_header("Location", url);
+}
+
+void ChatRooms::Fetch(httplib::Response& res, const std::string& room, std::uint64_t id) {
+  std::optional<SharedFile> file;
+  {
+    std::lock_guard lock(mutex_);
+    for (const SharedFile& f : rooms_[room].files)
+      if (f.id == id) file = f;
+  }
+  if (!file) return refuse(res, 404, "That file is no longer here.");
+  // Saved, never shown in place of a page, and never taken for another type than it is sent as.
+  res.set_header("Content-Disposition", "attachment; filename=\"" + file->name + "\"");
+  res.set_header("X-Content-Type-Options", "nosniff");
+  res.set_content(*file->data, file->type);
 }
 
 void ChatRooms::Leave(Listener* listener) {
@@ -251,6 +330,10 @@ void ChatRooms::AddRoutes(httplib::Server& server) {
                                                httplib::Response& res) {
     const std::string room = req.matches[1];
     if (!IsRoom(room)) return refuse(res, 404, "There is no such room.");
+    if (req.body.size() > limits_.line_body) {
+      return refuse(res, 413,
+                    "A line is at most " + std::to_string(limits_.line_body) + " bytes, posted.");
+    }
     if (req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) != 0)
       return refuse(res, 415, "A line is posted as a form (application/x-www-form-urlencoded).");
     httplib::Params fields;
@@ -266,6 +349,21 @@ void ChatRooms::AddRoutes(httplib::Server& server) {
     Post(room, name, text);
     res.status = 204;
   });
+
+  server.Post(R"(/chat/([^/]+)/files)",
+              [this](const httplib::Request& req, httplib::Response& res) {
+                const std::string room = req.matches[1];
+                if (!IsRoom(room)) return refuse(res, 404, "There is no such room.");
+                Share(req, res, room);
+              });
+
+  server.Get(R"(/chat/([^/]+)/files/([0-9]+)(?:/[^/]*)?)",
+             [this](const httplib::Request& req, httplib::Response& res) {
+               const std::string room = req.matches[1];
+               const auto id = parse_id(req.matches[2]);
+               if (!IsRoom(room) || !id) return refuse(res, 404, "There is no such file.");
+               Fetch(res, room, *id);
+             });
 
   server.Get(R"(/chat/([^/]+)/events)",
              [this](const httplib::Request& req, httplib::Response& res) {

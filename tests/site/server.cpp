@@ -13,7 +13,11 @@
 //                        attachment); F is printable, without quotes or backslashes, else a 400
 //   /broken-attachment?name=F   an attachment as above that declares kBrokenLength bytes, sends
 //                        half of them and drops the connection
-//   /chat/ROOM/...       the rooms' live chat (see chat.h); request bodies are at most 4 KiB
+//   /chat/ROOM/...       the rooms' live chat and the files shared in them (see chat.h)
+//   /sign-in/REALM/ANYTHING
+//                        a page behind HTTP authentication (Basic, realm "VelvetDen REALM", user
+//                        "ann", password "velvet"): 401 until they come; every request that
+//                        brings an Authorization header is also logged as "AUTHORIZED HOST TARGET"
 // With --home-leaves the home page "/" leaves the site at once (a refresh to /elsewhere.html),
 // as a broken or hijacked site would.
 // Every request is written as one line "METHOD TARGET" to stdout and, with --log, appended to
@@ -62,7 +66,6 @@ constexpr int kDefaultSlowMs = 1000;
 constexpr std::chrono::minutes kMaxStall{3};
 // What /broken-attachment declares: half of it comes.
 constexpr size_t kBrokenLength = 64 * 1024;
-constexpr std::size_t kMaxBody = 4096;  // a chat line and its sender's name, form-encoded
 
 struct Options {
   fs::path root;
@@ -390,6 +393,21 @@ void add_routes(httplib::Server& server, const Options& opts, StopSignal& stop) 
   });
 }
 
+// A page behind HTTP authentication. The log line says which host name (which origin) the
+// credentials were sent to, right or wrong, so a test sees what a frame of another origin got.
+void add_sign_in_route(httplib::Server& server, RequestLog& log) {
+  server.Get("/sign-in/([a-z]+)/.*", [&log](const httplib::Request& req, httplib::Response& res) {
+    const std::string given = req.get_header_value("Authorization");
+    if (!given.empty()) log.write("AUTHORIZED", req.get_header_value("Host") + " " + req.target);
+    if (given == "Basic YW5uOnZlbHZldA==") {  // "ann:velvet"
+      res.set_content(small_page("Signed in", "Welcome back, ann."), "text/html; charset=utf-8");
+      return;
+    }
+    res.set_header("WWW-Authenticate", "Basic realm=\"VelvetDen " + req.matches[1].str() + "\"");
+    send_error(res, 401, "Sign-in needed", "This page is for members.");
+  });
+}
+
 bool write_port_file(const fs::path& path, int port) {
   fs::path tmp = path;
   tmp += ".tmp." + std::to_string(getpid());
@@ -452,7 +470,7 @@ int main(int argc, char** argv) {
   StopSignal stop;
   // Every open event stream holds a thread of the server's for as long as it is open.
   server.new_task_queue = [threads = rooms.Threads()] { return new httplib::ThreadPool(threads); };
-  server.set_payload_max_length(kMaxBody);
+  server.set_payload_max_length(rooms.MaxBody());
   // httplib's default also sets SO_REUSEPORT, which would let a second server share the port
   // unnoticed and take half the requests. SO_REUSEADDR alone still allows a quick restart.
   server.set_socket_options([](socket_t sock) {
@@ -466,6 +484,7 @@ int main(int argc, char** argv) {
     return httplib::Server::HandlerResponse::Unhandled;
   });
   rooms.AddRoutes(server);
+  add_sign_in_route(server, log);
   add_routes(server, opts, stop);
 
   int port = opts.port;

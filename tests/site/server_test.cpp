@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -377,6 +378,41 @@ TEST_F(SiteServer, TestRoutesAnswerAsDocumented) {
   EXPECT_FALSE(stalled) << "a whole answer came";
   EXPECT_EQ(status, 200);
   EXPECT_FALSE(bodySeen);
+}
+
+TEST_F(SiteServer, SignInPagesWantTheirCredentialsAndTheLogSaysWhoSentAny) {
+  struct Case {
+    const char* what;
+    const char* target;
+    const char* authorization;  // "" sends none
+    int status;
+    const char* realm;  // the challenge's, "" when none
+  };
+  const Case cases[] = {
+      {"no credentials", "/sign-in/members/page", "", 401, "Basic realm=\"VelvetDen members\""},
+      {"the right ones", "/sign-in/members/page", "Basic YW5uOnZlbHZldA==", 200, ""},
+      {"wrong ones", "/sign-in/crew/x", "Basic YW5uOmFubg==", 401,
+       "Basic realm=\"VelvetDen crew\""},
+      {"no realm", "/sign-in/page", "", 404, ""},
+  };
+  auto cli = site_->client();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    httplib::Headers headers;
+    if (*c.authorization != '\0') headers.emplace("Authorization", c.authorization);
+    auto res = cli.Get(c.target, headers);
+    ASSERT_TRUE(res) << httplib::to_string(res.error());
+    EXPECT_EQ(res->status, c.status);
+    EXPECT_EQ(res->get_header_value("WWW-Authenticate"), c.realm);
+  }
+  const auto lines = lines_of(read_text(site_->log()));
+  EXPECT_EQ(
+      std::count_if(lines.begin(), lines.end(),
+                    [](const std::string& line) { return line.rfind("AUTHORIZED ", 0) == 0; }),
+      2);
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "AUTHORIZED 127.0.0.1:" + std::to_string(site_->port()) + " /sign-in/crew/x"),
+            lines.end());
 }
 
 TEST_F(SiteServer, LogsEveryRequestBeforeAnsweringIt) {
@@ -763,6 +799,122 @@ TEST_F(SiteServer, PagesThatGoAwayAreDroppedAndTheReadersAreBounded) {
 
 // The demo pages as they are shipped in the build tree: all there, all linked correctly, and
 // nothing pulled in from outside.
+TEST_F(SiteServer, SharedFilesAreToldToTheRoomAndServedAsAttachments) {
+  EventReader reader(site_->port(), "/chat/westside/events");
+  ASSERT_TRUE(reader.WaitFor("event: ready\n")) << reader.Text();
+  auto cli = site_->client();
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(100, '\x01');
+  auto shared = cli.Post("/chat/westside/files?name=..%2FMy%20photo.png&from=Ann", png,
+                         "application/octet-stream");
+  ASSERT_TRUE(shared) << httplib::to_string(shared.error());
+  EXPECT_EQ(shared->status, 201);
+  const std::string url = "/chat/westside/files/1/My_photo.png";
+  EXPECT_EQ(shared->get_header_value("Location"), url);
+  ASSERT_TRUE(reader.WaitFor("\"text\":\"shared My_photo.png\",\"file\":{\"url\":\"" + url +
+                             "\",\"name\":\"My_photo.png\",\"size\":108,\"picture\":true}}"))
+      << reader.Text();
+
+  // What the site serves is the file itself, to be saved, under its safe name; a picture with its
+  // type, anything else (a page, a drawing with scripts) as bytes, never sniffed.
+  struct Case {
+    const char* name;  // as given, query-encoded
+    std::string body;
+    const char* type;  // claimed by the uploader
+    const char* served;
+    const char* savedAs;
+  };
+  const Case cases[] = {
+      {"My%20photo.png", png, "image/png", "image/png", "My_photo.png"},
+      {"shot.jpg", "\xff\xd8\xff\xe0 jpeg", "image/jpeg", "image/jpeg", "shot.jpg"},
+      {"anim.gif", "GIF89a...", "image/gif", "image/gif", "anim.gif"},
+      {"pic.webp", std::string("RIFF\x10\0\0\0WEBPVP8 ", 16), "image/webp", "image/webp",
+       "pic.webp"},
+      {"page.html", "<script>alert(1)</script>", "text/html", "application/octet-stream",
+       "page.html"},
+      {"fake.png", "<svg onload=alert(1)/>", "image/png", "application/octet-stream", "fake.png"},
+      {"drawing.svg", "<svg/>", "image/svg+xml", "application/octet-stream", "drawing.svg"},
+      {".htaccess", "x", "text/plain", "application/octet-stream", "htaccess"},
+      {"a%22b%3B%0D%0Ac.txt", "x", "text/plain", "application/octet-stream", "a_b___c.txt"},
+      {"C%3A%5Cx%5Cevil.exe", "x", "", "application/octet-stream", "evil.exe"},
+      {"%C3%A9t%C3%A9.txt", "x", "text/plain", "application/octet-stream", "__t__.txt"},
+      {"...", "x", "", "application/octet-stream", "file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto res =
+        cli.Post(std::string("/chat/westside/files?from=Ann&name=") + c.name, c.body, c.type);
+    ASSERT_TRUE(res) << httplib::to_string(res.error());
+    ASSERT_EQ(res->status, 201) << res->body;
+    const std::string location = res->get_header_value("Location");
+    EXPECT_TRUE(location.ends_with(std::string("/") + c.savedAs)) << location;
+    auto got = cli.Get(location);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->status, 200);
+    EXPECT_EQ(got->body, c.body);
+    EXPECT_EQ(got->get_header_value("Content-Type"), c.served);
+    EXPECT_EQ(got->get_header_value("Content-Disposition"),
+              std::string("attachment; filename=\"") + c.savedAs + "\"");
+    EXPECT_EQ(got->get_header_value("X-Content-Type-Options"), "nosniff");
+  }
+  const std::string longName = std::string(100, 'n') + ".txt";
+  auto named = cli.Post("/chat/westside/files?from=Ann&name=" + longName, "x", "text/plain");
+  ASSERT_TRUE(named);
+  EXPECT_TRUE(named->get_header_value("Location").ends_with("/" + longName.substr(24)))
+      << named->get_header_value("Location");
+}
+
+TEST_F(SiteServer, SharedFilesAreBoundedAndBadSharesRefused) {
+  auto cli = site_->client();
+  const std::string most(2 * 1024 * 1024, 'x');
+  struct Case {
+    const char* what;
+    std::string target;
+    std::string body;
+    int status;
+  };
+  const Case cases[] = {
+      {"the largest file", "/chat/westside/files?from=Ann&name=big.bin", most, 201},
+      {"a byte too many", "/chat/westside/files?from=Ann&name=big.bin", most + "x", 413},
+      {"an empty file", "/chat/westside/files?from=Ann&name=empty.txt", "", 400},
+      {"no name", "/chat/westside/files?from=Ann", "x", 400},
+      {"an empty name", "/chat/westside/files?from=Ann&name=", "x", 400},
+      {"no sender", "/chat/westside/files?name=a.txt", "x", 400},
+      {"a sender of two lines", "/chat/westside/files?from=A%0Ann&name=a.txt", "x", 400},
+      {"no such room", "/chat/nowhere/files?from=Ann&name=a.txt", "x", 404},
+      {"a line's route takes no file", "/chat/westside/lines", std::string(5000, 'x'), 413},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto res = cli.Post(c.target, c.body, "application/octet-stream");
+    ASSERT_TRUE(res) << httplib::to_string(res.error());
+    EXPECT_EQ(res->status, c.status) << res->body;
+  }
+  auto big = cli.Get("/chat/westside/files/1/big.bin");
+  ASSERT_TRUE(big);
+  EXPECT_EQ(big->status, 200);
+  EXPECT_EQ(big->body.size(), most.size());
+
+  // A room keeps its last eight files: the ninth shared drops the oldest.
+  for (int i = 2; i <= 9; ++i) {
+    auto res = cli.Post("/chat/westside/files?from=Ann&name=f" + std::to_string(i) + ".txt",
+                        "file " + std::to_string(i), "text/plain");
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 201);
+  }
+  for (const std::string& target :
+       {std::string("/chat/westside/files/1/big.bin"), std::string("/chat/westside/files/10"),
+        std::string("/chat/westside/files/x"), std::string("/chat/gameroom/files/2"),
+        std::string("/chat/nowhere/files/2")}) {
+    auto res = cli.Get(target);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 404) << target;
+  }
+  auto kept = cli.Get("/chat/westside/files/2");
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->status, 200);
+  EXPECT_EQ(kept->body, "file 2");
+}
+
 TEST(DemoSite, PagesAreCompleteAndSelfContained) {
   TempDir work;
   RunningSite site(work.path(), VELVETDEN_SITE_WWW);
@@ -777,6 +929,7 @@ TEST(DemoSite, PagesAreCompleteAndSelfContained) {
       {"/rooms.html", "/gameroom/"},
       {"/gameroom/", "<input"},
       {"/westside/", "<input"},
+      {"/westside/", "type=\"file\""},  // sharing a file
       {"/elsewhere.html", "Elsewhere"},
       {"/script-away.html", "location.href = \"/elsewhere.html\""},
   };

@@ -9,7 +9,9 @@
 #include "guard.h"
 #include "report/report.h"
 #include "web/downloads.h"
+#include "web/file_picker.h"
 #include "web/notifications.h"
+#include "web/sign_in.h"
 #include "web/view_menu.h"
 
 namespace desktop {
@@ -80,7 +82,9 @@ WebPolicy::WebPolicy(const std::string& siteBase, runtime::DesktopServices& desk
     : siteOrigin_(siteBase.empty() ? "" : OriginOf(siteBase)),
       starts_(desktop, clock),
       notifications_(std::make_unique<DesktopNotifications>(attention, clock)),
-      downloads_(std::make_unique<Downloads>(siteOrigin_, desktop)) {}
+      downloads_(std::make_unique<Downloads>(siteOrigin_, desktop)),
+      signIn_(std::make_unique<SignIn>(siteOrigin_)),
+      filePicker_(std::make_unique<FilePicker>()) {}
 
 WebPolicy::~WebPolicy() = default;
 
@@ -128,6 +132,10 @@ void WebPolicy::AttachView(WebKitWebView* view) {
   // Before the view's own dialogs: a frame of another origin than the site's shows none.
   handlers.emplace_back(view, "script-dialog", G_CALLBACK(OnScriptDialog), this);
   handlers.emplace_back(view, "enter-fullscreen", G_CALLBACK(OnEnterFullscreen), this);
+  // In place of the engine's own dialog, which offers to remember the password.
+  handlers.emplace_back(view, "authenticate", G_CALLBACK(OnAuthenticate), this);
+  // In place of the engine's own chooser: the desktop's, modal, one at a time.
+  handlers.emplace_back(view, "run-file-chooser", G_CALLBACK(OnFileChooser), this);
   // A page never takes the whole screen: it could draw a sign-in form of its own there.
   webkit_settings_set_enable_fullscreen(webkit_web_view_get_settings(view), FALSE);
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
@@ -185,6 +193,22 @@ gboolean WebPolicy::OnEnterFullscreen(WebKitWebView* view, gpointer) {
   });
 }
 
+gboolean WebPolicy::OnAuthenticate(WebKitWebView* view, WebKitAuthenticationRequest* request,
+                                   gpointer self) {
+  return Guarded("a request to sign in", [&]() -> gboolean {
+    static_cast<WebPolicy*>(self)->signIn_->Ask(view, request);
+    return TRUE;
+  });
+}
+
+gboolean WebPolicy::OnFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request,
+                                  gpointer self) {
+  return Guarded("a page's file chooser", [&]() -> gboolean {
+    static_cast<WebPolicy*>(self)->filePicker_->Ask(view, request);
+    return TRUE;
+  });
+}
+
 void WebPolicy::WithdrawNotifications() {
   notifications_->WithdrawAll();
 }
@@ -194,14 +218,17 @@ void WebPolicy::OnViewDestroyed(GtkWidget* view, gpointer self) {
     auto* policy = static_cast<WebPolicy*>(self);
     policy->notifications_->Withdraw(WEBKIT_WEB_VIEW(view));
     policy->downloads_->Forget(WEBKIT_WEB_VIEW(view));
+    policy->signIn_->Forget(WEBKIT_WEB_VIEW(view));
+    policy->filePicker_->Forget(WEBKIT_WEB_VIEW(view));
     policy->viewHandlers_.erase(WEBKIT_WEB_VIEW(view));
   });
 }
 
 void WebPolicy::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
   Guarded("a view's load", [&] {
-    if (event == WEBKIT_LOAD_COMMITTED)
-      static_cast<WebPolicy*>(self)->notifications_->Withdraw(view);
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    static_cast<WebPolicy*>(self)->notifications_->Withdraw(view);
+    static_cast<WebPolicy*>(self)->signIn_->NewPage(view);
   });
 }
 

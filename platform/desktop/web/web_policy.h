@@ -21,6 +21,8 @@ namespace desktop {
 class Attention;
 class DesktopNotifications;
 class Downloads;
+class FilePicker;
+class SignIn;
 
 // Programs started on a page's behalf, each with the address as its one argument, at the pace
 // OutsideStartPace allows.
@@ -80,6 +82,10 @@ class WebPolicy {
   static void OnInitializeNotifications(WebKitWebContext* context, gpointer self);
   static gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self);
   static gboolean OnEnterFullscreen(WebKitWebView* view, gpointer self);
+  static gboolean OnAuthenticate(WebKitWebView* view, WebKitAuthenticationRequest* request,
+                                 gpointer self);
+  static gboolean OnFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request,
+                                gpointer self);
   // A view goes: its connections go with it.
   static void OnViewDestroyed(GtkWidget* view, gpointer self);
   // A view left its page: the page's notification goes.
@@ -93,6 +99,8 @@ class WebPolicy {
   OutsideStarts starts_;
   std::unique_ptr<DesktopNotifications> notifications_;
   std::unique_ptr<Downloads> downloads_;
+  std::unique_ptr<SignIn> signIn_;
+  std::unique_ptr<FilePicker> filePicker_;
   // Each attached view's connections, dropped when the view goes or, for views still there, when
   // the policy goes.
   std::map<WebKitWebView*, std::vector<SignalConnection>> viewHandlers_;

@@ -120,4 +120,10 @@ void DialogLoop::Reset() {
   silenced_ = false;
 }
 
+bool SignInRun::MayAsk() {
+  if (asked_ >= kInARow) return false;
+  ++asked_;
+  return true;
+}
+
 }  // namespace desktop

@@ -106,4 +106,23 @@ class DialogLoop {
   bool silenced_ = false;
 };
 
+// A page's requests to sign in to the chat site (HTTP authentication): a page that asks again and
+// again, or has many frames ask, would keep the user answering the server's text. At most
+// kInARow are shown for one page until one of them signs in or the view shows another page; the
+// rest are refused.
+class SignInRun {
+ public:
+  static constexpr int kInARow = 3;
+
+  // A request comes: whether it may be shown, counted when it may.
+  bool MayAsk();
+  // The user's answer signed in: the page may ask afresh.
+  void SignedIn() { asked_ = 0; }
+  // The view shows another page.
+  void NewPage() { asked_ = 0; }
+
+ private:
+  int asked_ = 0;  // shown since the page came or the last sign-in
+};
+
 }  // namespace desktop

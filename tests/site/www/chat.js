@@ -9,6 +9,8 @@
   var list = document.getElementById("messages");
   var form = document.getElementById("say");
   var input = document.getElementById("line");
+  var share = document.getElementById("share");
+  var kMaxFile = 2 * 1024 * 1024;  // the site refuses larger files
   // A name for this page: two windows of one client chat as two people.
   var me = "Guest " + Math.floor(Math.random() * 0x1000000).toString(16).toUpperCase()
       .padStart(6, "0");
@@ -33,6 +35,12 @@
     append(element("li", "system", text));
   }
 
+  function sizeText(bytes) {
+    if (bytes < 1024) return bytes + " bytes";
+    if (bytes < 1024 * 1024) return Math.round(bytes / 1024) + " KB";
+    return (bytes / 1024 / 1024).toFixed(1) + " MB";
+  }
+
   function colour(name) {
     var sum = 0;
     for (var i = 0; i < name.length; i++) sum += name.charCodeAt(i);
@@ -48,7 +56,22 @@
     body.appendChild(element("span", "who", line.name));
     body.appendChild(element("span", "when", new Date(line.at).toLocaleTimeString([], {
       hour: "numeric", minute: "2-digit"})));
-    body.appendChild(element("p", "text", line.text));
+    var text = element("p", "text", line.text);
+    // A shared file: a link to it on the site, where it is served to be saved; a picture with a
+    // small preview.
+    if (line.file && line.file.url.indexOf("/chat/" + room + "/files/") === 0) {
+      text.textContent = "shared ";
+      var link = element("a", "", line.file.name + " (" + sizeText(line.file.size) + ")");
+      link.href = line.file.url;
+      text.appendChild(link);
+      if (line.file.picture) {
+        var preview = element("img", "preview");
+        preview.src = line.file.url;
+        preview.alt = line.file.name;
+        text.appendChild(preview);
+      }
+    }
+    body.appendChild(text);
     li.appendChild(body);
     append(li);
   }
@@ -101,6 +124,25 @@
       });
     }).catch(function () {
       say("Not sent: the site cannot be reached.");
+    });
+  });
+
+  share.addEventListener("change", function () {
+    var file = share.files[0];
+    share.value = "";
+    if (!file) return;
+    if (file.size > kMaxFile) {
+      say("Not shared: " + file.name + " is larger than 2 MB.");
+      return;
+    }
+    fetch("/chat/" + room + "/files?name=" + encodeURIComponent(file.name) + "&from=" +
+          encodeURIComponent(me), {method: "POST", body: file}).then(function (response) {
+      if (response.ok) return;
+      return response.text().then(function (why) {
+        say("Not shared: " + (why.trim() || "the site answered " + response.status));
+      });
+    }).catch(function () {
+      say("Not shared: the site cannot be reached.");
     });
   });
 
