@@ -16,9 +16,10 @@ namespace desktop_test {
 
 class FakeService {
  public:
-  // program: started as "program RECORD READY".
-  FakeService(const char* program, const std::string& record)
-      : record_(record), service_(Start(program, record)) {}
+  // program: started as "program RECORD READY [more...]".
+  FakeService(const char* program, const std::string& record,
+              const std::vector<std::string>& more = {})
+      : record_(record), service_(Start(program, record, more)) {}
 
   // Whether the service owns its names on the bus.
   bool Ready() const {
@@ -51,9 +52,12 @@ class FakeService {
   }
 
  private:
-  static Started Start(const char* program, const std::string& record) {
+  static Started Start(const char* program, const std::string& record,
+                       const std::vector<std::string>& more) {
     for (const std::string& file : {record, record + ".ready"}) g_unlink(file.c_str());
-    return Started(program, {record, record + ".ready"}, record + ".stderr");
+    std::vector<std::string> arguments = {record, record + ".ready"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return Started(program, arguments, record + ".stderr");
   }
 
   std::string record_;

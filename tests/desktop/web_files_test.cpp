@@ -11,6 +11,7 @@
 
 #include "app_support.h"
 #include "desktop_support.h"
+#include "fake_service.h"
 #include "fixture_desktop.h"
 #include "report/report.h"
 #include "view_fixture.h"
@@ -22,47 +23,31 @@ using namespace desktop_test;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-// The fake file chooser portal (fake_file_portal), started for one test: what it is to answer,
+// The fake portal (fake_portal), started for one test: what it is to answer an OpenFile with,
 // and what it was asked.
-class FilePortal {
+class FilePortal : public FakeService {
  public:
   explicit FilePortal(const std::string& folder)
-      : record_(folder + "/portal-calls"),
-        answer_(folder + "/portal-answer"),
-        service_(Start(record_, answer_)) {}
+      : FakeService(FAKE_PORTAL, folder + "/portal-calls", {folder + "/portal-answer"}),
+        answer_(folder + "/portal-answer") {}
 
-  bool Ready() {
-    return PumpUntil([&] { return g_file_test((record_ + ".ready").c_str(), G_FILE_TEST_EXISTS); });
-  }
   // "cancel", "hold", or the URIs to pick, one a line.
   void Answer(const std::string& what) {
     g_file_set_contents(answer_.c_str(), what.c_str(), -1, nullptr);
   }
   // Every OpenFile call so far, its fields: parent window, title, multiple, modal.
-  std::vector<std::vector<std::string>> Calls() const {
+  std::vector<std::vector<std::string>> OpenFiles() const {
     std::vector<std::vector<std::string>> calls;
-    gchar* text = nullptr;
-    if (!g_file_get_contents(record_.c_str(), &text, nullptr, nullptr)) return calls;
-    gchar** lines = g_strsplit(text, "\n", -1);
-    for (gchar** line = lines; *line != nullptr; ++line) {
-      if (!g_str_has_prefix(*line, "OpenFile\t")) continue;
-      gchar** fields = g_strsplit(*line + 9, "\t", -1);
-      calls.emplace_back(fields, fields + g_strv_length(fields));
-      g_strfreev(fields);
+    for (const std::vector<std::string>& fields : Calls()) {
+      if (fields.size() == 5 && fields[0] == "OpenFile") {
+        calls.emplace_back(fields.begin() + 1, fields.end());
+      }
     }
-    g_strfreev(lines);
-    g_free(text);
     return calls;
   }
 
  private:
-  static Started Start(const std::string& record, const std::string& answer) {
-    for (const std::string& file : {record, record + ".ready", answer}) g_unlink(file.c_str());
-    return Started(FAKE_FILE_PORTAL, {record, answer, record + ".ready"}, record + ".stderr");
-  }
-  std::string record_;
   std::string answer_;
-  Started service_;
 };
 
 class WebFilesTest : public OneViewTest {
@@ -139,12 +124,12 @@ TEST_F(WebFilesTest, AFileInputGetsExactlyTheFilesPickedInTheDesktopsChooser) {
                         Case{"two files", 1, picked + "\n" + second + "\n", "file-many",
                              "2:picked.txt/1234,second.bin/10", "1"}}) {
     SCOPED_TRACE(c.what);
-    const std::size_t calls = portal_->Calls().size();
+    const std::size_t calls = portal_->OpenFiles().size();
     const std::size_t mark = Mark();
     portal_->Answer(c.answer);
     ClickInView(ViewWidget(), kTargetX, TargetY(c.row));
     EXPECT_TRUE(AwaitReported(c.report, c.got, mark)) << Reported(c.report, mark);
-    const auto asked = portal_->Calls();
+    const auto asked = portal_->OpenFiles();
     ASSERT_EQ(asked.size(), calls + 1);
     ASSERT_EQ(asked.back().size(), 4u);
     // Over the view's window, which waits for it.
@@ -156,9 +141,9 @@ TEST_F(WebFilesTest, AFileInputGetsExactlyTheFilesPickedInTheDesktopsChooser) {
   // Cancelled: a fresh page's input gets nothing.
   LoadInputs();
   portal_->Answer("cancel");
-  const std::size_t calls = portal_->Calls().size();
+  const std::size_t calls = portal_->OpenFiles().size();
   ClickInView(ViewWidget(), kTargetX, TargetY(0));
-  ASSERT_TRUE(PumpUntil([&] { return portal_->Calls().size() == calls + 1; }));
+  ASSERT_TRUE(PumpUntil([&] { return portal_->OpenFiles().size() == calls + 1; }));
   const std::size_t mark = Mark();
   // The chooser is gone once the window takes clicks again.
   ASSERT_TRUE(PumpUntil(
@@ -174,10 +159,10 @@ TEST_F(WebFilesTest, TwoInputsClickedInOneGestureOpenOneChooser) {
   LoadInputs();
   portal_->Answer("hold");  // the user takes their time
   ClickInView(ViewWidget(), kTargetX, TargetY(3));
-  ASSERT_TRUE(PumpUntil([&] { return !portal_->Calls().empty(); }));
+  ASSERT_TRUE(PumpUntil([&] { return !portal_->OpenFiles().empty(); }));
   // A second chooser would come at once: nothing to wait for.
   Pump(milliseconds(500));
-  EXPECT_EQ(portal_->Calls().size(), 1u);
+  EXPECT_EQ(portal_->OpenFiles().size(), 1u);
 }
 
 TEST_F(WebFilesTest, APictureSharedInARoomIsSentAndShownInItsLine) {
