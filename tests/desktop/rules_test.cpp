@@ -644,6 +644,32 @@ TEST(SafeFileName, ASuggestedNameBecomesOneVisibleNameInTheChosenFolder) {
   }
 }
 
+TEST(DownloadClicks, AClickAllowsOneDownloadOfWhatItAskedForInItsViewForHalfAMinute) {
+  using namespace std::chrono_literals;
+  VirtualClock clock;
+  DownloadClicks clicks(clock);
+  int chat = 0, clone = 0;
+  const std::string file = "http://site/files/1/notes.txt";
+  EXPECT_FALSE(clicks.Allows(&chat, file)) << "no click yet";
+  clicks.Clicked(&chat, file);
+  EXPECT_TRUE(clicks.Allows(&chat, file));
+  EXPECT_FALSE(clicks.Allows(&chat, "http://site/files/2/other.txt")) << "another address";
+  EXPECT_FALSE(clicks.Allows(&clone, file)) << "another view";
+  clock.Advance(DownloadClicks::kLifetime);
+  EXPECT_TRUE(clicks.Allows(&chat, file)) << "at the end of its life";
+  clock.Advance(1ms);
+  EXPECT_FALSE(clicks.Allows(&chat, file)) << "kept for later";
+  // A new click starts afresh, and is spent by its download.
+  clicks.Clicked(&chat, file);
+  EXPECT_TRUE(clicks.Allows(&chat, file));
+  clicks.Spend(&chat);
+  EXPECT_FALSE(clicks.Allows(&chat, file)) << "one click, one download";
+  // A later click in the view replaces the earlier one.
+  clicks.Clicked(&chat, file);
+  clicks.Clicked(&chat, "http://site/rooms/");
+  EXPECT_FALSE(clicks.Allows(&chat, file));
+}
+
 TEST(ViewMenu, EachKindOfViewKeepsItsEntriesAndTidySeparators) {
   using E = MenuEntry;
   struct Case {

@@ -25,7 +25,6 @@ constexpr const char* kNotifications = "org.freedesktop.Notifications";
 constexpr const char* kNotificationsPath = "/org/freedesktop/Notifications";
 // A click starts a download within this time or not at all: a slow server answers within it,
 // and a later download of the same address without a click is not taken for the clicked one.
-constexpr std::int64_t kClickLifetime = 30 * G_USEC_PER_SEC;
 
 std::string RequestUri(WebKitURIRequest* request) {
   const gchar* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
@@ -78,8 +77,9 @@ struct Downloads::Save {
   SignalConnection response;
 };
 
-Downloads::Downloads(std::string siteOrigin, runtime::DesktopServices& desktop)
-    : siteOrigin_(std::move(siteOrigin)), desktop_(desktop) {}
+Downloads::Downloads(std::string siteOrigin, runtime::DesktopServices& desktop,
+                     const MonotonicClock& clock)
+    : siteOrigin_(std::move(siteOrigin)), desktop_(desktop), clicks_(clock) {}
 
 Downloads::~Downloads() {
   while (!saves_.empty()) {
@@ -98,8 +98,7 @@ Downloads::~Downloads() {
 
 void Downloads::Navigating(WebKitWebView* view, WebKitNavigationAction* action) {
   if (!webkit_navigation_action_is_user_gesture(action)) return;
-  clicks_[view] = {RequestUri(webkit_navigation_action_get_request(action)),
-                   g_get_monotonic_time()};
+  clicks_.Clicked(view, RequestUri(webkit_navigation_action_get_request(action)));
 }
 
 bool Downloads::IsSites(const std::string& uri) const {
@@ -107,25 +106,21 @@ bool Downloads::IsSites(const std::string& uri) const {
 }
 
 void Downloads::Forget(WebKitWebView* view) {
-  clicks_.erase(view);
+  clicks_.Spend(view);
   if (chosenIn_ == view) chosenIn_ = nullptr;
 }
 
 std::string Downloads::Refusal(WebKitWebView* view, const std::string& uri,
                                const std::string& referrer) const {
   if (!IsSites(uri)) return "not of the chat site";
-  const bool chosen = view != nullptr && view == chosenIn_ && uri == chosen_.uri;
+  const bool chosen = view != nullptr && view == chosenIn_ && uri == chosen_;
   if (chosen) return "";
   // A blob is the page's own making: its address names the page's origin. Anything else names
   // the page that asked for it in its referrer; without one, nothing says which frame asked.
   if (uri.rfind("blob:", 0) != 0 && WebPolicy::OriginOf(referrer) != siteOrigin_) {
     return "asked for by a frame not of the chat site";
   }
-  auto click = view != nullptr ? clicks_.find(view) : clicks_.end();
-  if (click == clicks_.end() || click->second.uri != uri ||
-      g_get_monotonic_time() - click->second.at > kClickLifetime) {
-    return "without a click";
-  }
+  if (view == nullptr || !clicks_.Allows(view, uri)) return "without a click";
   return "";
 }
 
@@ -138,7 +133,7 @@ void Downloads::SaveChosen(WebKitWebView* view, const std::string& uri) {
     report::Info("a picture not of the chat site (" + uri + ") is not saved");
     return;
   }
-  chosen_ = {uri, g_get_monotonic_time()};
+  chosen_ = uri;
   chosenIn_ = view;
   WebKitDownload* download = webkit_web_view_download_uri(view, uri.c_str());
   // The context announces it as every other download; what it makes of it is already decided.
@@ -163,10 +158,10 @@ void Downloads::Started(WebKitDownload* download) {
     return;
   }
   // One click, one download.
-  if (view == chosenIn_ && uri == chosen_.uri) {
+  if (view == chosenIn_ && uri == chosen_) {
     chosenIn_ = nullptr;
   } else {
-    clicks_.erase(view);
+    clicks_.Spend(view);
   }
   auto save = std::make_unique<Save>();
   save->owner = this;

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "clock.h"
 #include "runtime/faces.h"
+#include "web/save_rules.h"
 
 namespace desktop {
 
@@ -21,7 +23,9 @@ class Downloads {
  public:
   // siteOrigin: "scheme://host[:port]" of the chat site; "" lets nothing be saved.
   // desktop: where the folder of a saved file opens when there is no file manager to show it.
-  Downloads(std::string siteOrigin, runtime::DesktopServices& desktop);
+  // clock: the time of the user's clicks.
+  Downloads(std::string siteOrigin, runtime::DesktopServices& desktop,
+            const MonotonicClock& clock = SystemClock());
   ~Downloads();
   Downloads(const Downloads&) = delete;
   Downloads& operator=(const Downloads&) = delete;
@@ -42,11 +46,6 @@ class Downloads {
 
  private:
   struct Save;
-  // The user's latest click on a view that asked for an address.
-  struct Click {
-    std::string uri;
-    std::int64_t at;  // g_get_monotonic_time
-  };
 
   // Why a download from this view, at this address, asked for by a document at referrer, is not
   // saved; "" when it may be.
@@ -72,8 +71,8 @@ class Downloads {
 
   std::string siteOrigin_;
   runtime::DesktopServices& desktop_;
-  std::map<WebKitWebView*, Click> clicks_;
-  Click chosen_;  // the picture the user last chose to save
+  DownloadClicks clicks_;
+  std::string chosen_;  // the picture the user last chose to save
   WebKitWebView* chosenIn_ = nullptr;
   std::vector<std::unique_ptr<Save>> saves_;
   std::set<GtkWidget*> asking_;  // the windows that show a save dialog

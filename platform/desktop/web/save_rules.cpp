@@ -88,4 +88,14 @@ std::vector<bool> KeptEntries(ViewKind kind, const std::vector<MenuEntry>& offer
   return kept;
 }
 
+void DownloadClicks::Clicked(const void* view, const std::string& uri) {
+  clicks_[view] = {uri, clock_.Now()};
+}
+
+bool DownloadClicks::Allows(const void* view, const std::string& uri) const {
+  auto click = clicks_.find(view);
+  return click != clicks_.end() && click->second.uri == uri &&
+         clock_.Now() - click->second.at <= kLifetime;
+}
+
 }  // namespace desktop

@@ -2,9 +2,13 @@
 // toolkit or engine. The glue in downloads.cpp and view_menu.cpp feeds them the engine's names.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "clock.h"
 
 namespace desktop {
 
@@ -17,6 +21,29 @@ constexpr std::size_t kMaxSaveName = 200;
 // characters or invalid UTF-8, at most kMaxSaveName bytes with its extension kept, and "download"
 // when nothing is left.
 std::string SafeFileName(const std::string& suggested);
+
+// The user's clicks that may each start one download: the address a click in a view asked for,
+// for a while after the click. A page cannot save without the user, nor keep a click for later.
+class DownloadClicks {
+ public:
+  static constexpr std::chrono::seconds kLifetime{30};
+
+  explicit DownloadClicks(const MonotonicClock& clock) : clock_(clock) {}
+  // A click in the view asked for the address; it replaces the view's earlier click.
+  void Clicked(const void* view, const std::string& uri);
+  // Whether the view's latest click asked for the address, at most kLifetime ago.
+  bool Allows(const void* view, const std::string& uri) const;
+  // The click started its download, or the view went: the click is spent.
+  void Spend(const void* view) { clicks_.erase(view); }
+
+ private:
+  struct Click {
+    std::string uri;
+    Instant at;
+  };
+  const MonotonicClock& clock_;
+  std::map<const void*, Click> clicks_;
+};
 
 // The kinds of view a right-click menu is shown in.
 enum class ViewKind {

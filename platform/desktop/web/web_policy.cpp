@@ -82,7 +82,7 @@ WebPolicy::WebPolicy(const std::string& siteBase, runtime::DesktopServices& desk
     : siteOrigin_(siteBase.empty() ? "" : OriginOf(siteBase)),
       starts_(desktop, clock),
       notifications_(std::make_unique<DesktopNotifications>(attention, clock)),
-      downloads_(std::make_unique<Downloads>(siteOrigin_, desktop)),
+      downloads_(std::make_unique<Downloads>(siteOrigin_, desktop, clock)),
       signIn_(std::make_unique<SignIn>(siteOrigin_)),
       filePicker_(std::make_unique<FilePicker>()) {}
 
