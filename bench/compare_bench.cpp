@@ -129,9 +129,14 @@ void ActiveChatRounds(const Options& options, const std::string& folder, const S
   site = std::make_unique<Site>(folder, ActiveSite(folder), "active-site");
   context.site = site.get();
   setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
+  // What spelling costs: the client once more, without it.
+  ClientWithoutSpelling withoutSpelling(context);
+  std::vector<Subject*> chatting;
+  for (auto& subject : subjects) chatting.push_back(subject.get());
+  chatting.push_back(&withoutSpelling);
   for (int round = 0; round < options.rounds; ++round) {
-    for (std::size_t i = 0; i < subjects.size(); ++i) {
-      Subject& subject = *subjects[(i + round) % subjects.size()];
+    for (std::size_t i = 0; i < chatting.size(); ++i) {
+      Subject& subject = *chatting[(i + round) % chatting.size()];
       Say("active chat round %d/%d: %s (load %s)", round + 1, options.rounds, subject.Name(),
           LoadAverage().c_str());
       try {
@@ -264,6 +269,11 @@ int Main(const Options& options) {
                        " cores; load average before " + loadBefore + ", after " + loadAfter +
                        ". Medians, (min–max) over the rounds.\n\n" + Table(results);
   if (!inProcess.empty()) report += "\nIn-process (client): `" + inProcess + "`\n";
+  report += "\nSpelling in the active chat: client " + Cell(results["client"]["chatCpu"], 3) +
+            " % of a core with it, " + Cell(results["client without spelling"]["chatCpu"], 3) +
+            " % without it; with ÷ without " +
+            Ratio(results["client"]["chatCpu"], results["client without spelling"]["chatCpu"]) +
+            ".\n";
   std::string details = "\nBy process (medians):\n\n" + Breakdown(kinds);
   std::printf("%s%s", report.c_str(), details.c_str());
   std::fflush(stdout);

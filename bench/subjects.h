@@ -209,6 +209,25 @@ class Viewer : public Subject {
   void OpenRoom(int before) override { NeedRoom(before, "the viewer"); }
 };
 
+// The client as it is where no dictionary is installed: it checks no spelling. It sees an empty
+// dictionary folder of its own (a private mount), so that the active chat can be measured with
+// and without spelling on the same machine.
+class ClientWithoutSpelling : public Client {
+ public:
+  using Client::Client;
+  const char* Name() const override { return "client without spelling"; }
+
+ protected:
+  std::vector<std::string> Command() const override {
+    return {"unshare",
+            "--mount",
+            "sh",
+            "-c",
+            "mount -t tmpfs none /usr/share/hunspell && exec \"$0\"",
+            VELVETDEN_EXE};
+  }
+};
+
 // The viewer with only what the client's turning title requires of any program: the limit the
 // marquee sets.
 class Marquee : public Viewer {
