@@ -175,9 +175,9 @@ TEST_F(WebFilesTest, APictureSharedInARoomIsSentAndShownInItsLine) {
   portal_->Answer(std::string(uri) + "\n");
   g_free(uri);
   Load(SiteBase() + "/westside/");
-  // The room's file field, by the keyboard: from the room's title, past the line and Send.
+  // The room's file field, by the keyboard: the first field after the room's title.
   ClickInView(ViewWidget(), 90, 100);
-  Command({"xdotool", "key", "Tab", "Tab", "Tab", "space"});
+  Command({"xdotool", "key", "Tab", "space"});
   EXPECT_TRUE(PumpUntil([&] { return Requested("/chat/westside/files?name=picture.png&from="); }))
       << "the picture was not sent";
   // Every page of the room is told, this one too: its line shows the picture from the site.
