@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "clock.h"
+#include "web/drop_script.h"
 #include "web/recovery_machine.h"
 #include "web/save_rules.h"
 #include "web/web_rules.h"
@@ -713,6 +714,27 @@ TEST(ViewMenu, EachKindOfViewKeepsItsEntriesAndTidySeparators) {
     EXPECT_EQ(KeptEntries(ViewKind::Donation, c.offered), c.donation)
         << c.what << " in the donation view";
   }
+}
+
+TEST(DropScript, WhatADroppedFileIsCalledOrHoldsIsNeverReadAsScript) {
+  // Names a file manager happily drops: each would end the script's string or line if written
+  // into it as text.
+  const std::vector<std::string> names = {"plain.txt",
+                                          "it's \"quoted\".txt",
+                                          "two\nlines.txt",
+                                          "back\\slash.txt",
+                                          "</script><script>alert(1)</script>.html",
+                                          "line\u2028separator.txt",
+                                          "${template}.txt"};
+  std::vector<DroppedFile> files;
+  for (const std::string& name : names) files.push_back({name, "text/plain", "');alert(2);('"});
+  const std::string script = DropScript(12.5, 40, files);
+  for (const std::string& name : names) {
+    if (name == "plain.txt") continue;
+    EXPECT_EQ(script.find(name), std::string::npos) << name;
+  }
+  EXPECT_EQ(script.find("alert"), std::string::npos);
+  EXPECT_NE(script.find("elementFromPoint(12.50, 40.00)"), std::string::npos) << script;
 }
 
 }  // namespace

@@ -52,6 +52,8 @@ class FilePortal : public FakeService {
 
 class WebFilesTest : public OneViewTest {
  protected:
+  // A chat view: the kind of view that takes files.
+  WebFilesTest() { chatView_ = true; }
   void SetUp() override {
     OneViewTest::SetUp();
     gchar* folder = g_dir_make_tmp("velvetden-files-XXXXXX", nullptr);
@@ -236,25 +238,22 @@ TEST_F(WebFilesTest, AFileDraggedOntoAViewIsADropForThePageAndIsNeverLoaded) {
   ASSERT_TRUE(AwaitReport("drop-zone", "ready", mark));
   const GdkRectangle view = ScreenRect(ViewWidget());
 
-  // Onto the page's drop zone: the page hears of the drop, and the view stays on its page.
-  // (This engine gives the page the drop as an address, types text/uri-list and text/html, with
-  // an empty file list and an empty text/uri-list: the page cannot read the file. A browser gives
-  // it the file; should the engine come to, the drop's report says so.)
+  // Onto the page's drop zone: the page gets the file, whole, and the view stays on its page.
   AddressWatch addresses(View());
+  report::Capture reports;
   mark = Mark();
   source.DragTo(view.x + kTargetX, view.y + 150);
   EXPECT_TRUE(PumpUntil([&] { return !Reported("drop", mark).empty(); }))
       << "the drop did not reach the page's drop zone";
-  RecordProperty("drop", Reported("drop", mark) + " " + Reported("drop-kinds", mark));
+  EXPECT_EQ(Reported("drop", mark), "1:dropped.txt/321") << Reported("drop-kinds", mark);
 
-  // Onto the page where it takes no drop: the engine would show the file; the view stays.
-  report::Capture reports;
+  // Onto the page where it takes no drop: a browser would show the file; the view stays.
   source.DragTo(view.x + 500, view.y + 200);
-  const std::string refused = "a page asked its view for the local file " + uri + "; dropped";
+  const std::string declined = "dropped.txt dropped on " + page + ": not taken by the page";
   EXPECT_TRUE(PumpUntil([&] {
     const auto texts = reports.Texts();
-    return std::find(texts.begin(), texts.end(), refused) != texts.end();
-  })) << "the drop was not refused";
+    return std::find(texts.begin(), texts.end(), declined) != texts.end();
+  })) << "the page was not asked";
   EXPECT_EQ(addresses.seen, std::vector<std::string>{page});
   EXPECT_EQ(View().LocationURL(), page);
   EXPECT_TRUE(desktop.Recorded().empty()) << "a program was started: " << desktop.Recorded()[0];

@@ -185,7 +185,7 @@ GtkWidget* WebEngine::NewView(const std::string& family, bool followsZoom) {
       WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   policy_.AttachView(WEBKIT_WEB_VIEW(view));
   // The chat views are the ones that follow the page zoom; the other is the donation view.
-  policy_.AttachMenu(WEBKIT_WEB_VIEW(view), followsZoom ? ViewKind::Chat : ViewKind::Donation);
+  policy_.AttachKind(WEBKIT_WEB_VIEW(view), followsZoom ? ViewKind::Chat : ViewKind::Donation);
   if (followsZoom) zoom_.Follow(WEBKIT_WEB_VIEW(view));
   return view;
 }

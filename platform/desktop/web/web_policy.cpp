@@ -9,6 +9,7 @@
 #include "guard.h"
 #include "report/report.h"
 #include "web/downloads.h"
+#include "web/file_drops.h"
 #include "web/file_picker.h"
 #include "web/notifications.h"
 #include "web/sign_in.h"
@@ -83,6 +84,7 @@ WebPolicy::WebPolicy(const std::string& siteBase, runtime::DesktopServices& desk
       starts_(desktop, clock),
       notifications_(std::make_unique<DesktopNotifications>(attention, clock)),
       downloads_(std::make_unique<Downloads>(siteOrigin_, desktop, clock)),
+      drops_(std::make_unique<FileDrops>(siteOrigin_)),
       signIn_(std::make_unique<SignIn>(siteOrigin_)),
       filePicker_(std::make_unique<FilePicker>()) {}
 
@@ -151,8 +153,10 @@ void WebPolicy::AttachView(WebKitWebView* view) {
   handlers.emplace_back(view, "destroy", G_CALLBACK(OnViewDestroyed), this);
 }
 
-void WebPolicy::AttachMenu(WebKitWebView* view, ViewKind kind) {
-  viewHandlers_[view].push_back(CutViewMenu(view, kind, *downloads_));
+void WebPolicy::AttachKind(WebKitWebView* view, ViewKind kind) {
+  std::vector<SignalConnection>& handlers = viewHandlers_[view];
+  handlers.push_back(CutViewMenu(view, kind, *downloads_));
+  if (kind == ViewKind::Chat) drops_->Attach(view, handlers);
 }
 
 const std::string& WebPolicy::DialogToken() {

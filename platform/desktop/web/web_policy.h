@@ -21,6 +21,7 @@ namespace desktop {
 class Attention;
 class DesktopNotifications;
 class Downloads;
+class FileDrops;
 class FilePicker;
 class SignIn;
 
@@ -56,8 +57,9 @@ class WebPolicy {
   void AttachContext(WebKitWebContext* context);
   // On every new view.
   void AttachView(WebKitWebView* view);
-  // After AttachView: the view's right-click menu keeps what fits its kind of view.
-  void AttachMenu(WebKitWebView* view, ViewKind kind);
+  // After AttachView, what fits its kind of view: the right-click menu's entries, and for chat
+  // views the files dropped on them, which go to the page.
+  void AttachKind(WebKitWebView* view, ViewKind kind);
   // The program ends: the pages' notifications go from the desktop.
   void WithdrawNotifications();
   // The address that the client itself last asked a view to load.
@@ -99,6 +101,7 @@ class WebPolicy {
   OutsideStarts starts_;
   std::unique_ptr<DesktopNotifications> notifications_;
   std::unique_ptr<Downloads> downloads_;
+  std::unique_ptr<FileDrops> drops_;
   std::unique_ptr<SignIn> signIn_;
   std::unique_ptr<FilePicker> filePicker_;
   // Each attached view's connections, dropped when the view goes or, for views still there, when
