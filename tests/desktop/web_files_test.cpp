@@ -259,4 +259,15 @@ TEST_F(WebFilesTest, AFileDraggedOntoAViewIsADropForThePageAndIsNeverLoaded) {
   EXPECT_TRUE(desktop.Recorded().empty()) << "a program was started: " << desktop.Recorded()[0];
 }
 
+TEST_F(WebFilesTest, AFileDroppedOnARoomsLinesIsSharedInTheRoom) {
+  DragSource source(File("dropped note.txt", 64), folder_);
+  ASSERT_TRUE(source.Ready());
+  Load(SiteBase() + "/westside/");
+  const GdkRectangle view = ScreenRect(ViewWidget());
+  source.DragTo(view.x + 200, view.y + 200);
+  EXPECT_TRUE(PumpUntil([&] {
+    return Requested("/chat/westside/files?name=dropped%20note.txt&from=");
+  })) << "the dropped file was not shared";
+}
+
 }  // namespace

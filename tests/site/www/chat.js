@@ -127,10 +127,7 @@
     });
   });
 
-  share.addEventListener("change", function () {
-    var file = share.files[0];
-    share.value = "";
-    if (!file) return;
+  function shareFile(file) {
     if (file.size > kMaxFile) {
       say("Not shared: " + file.name + " is larger than 2 MB.");
       return;
@@ -144,6 +141,25 @@
     }).catch(function () {
       say("Not shared: the site cannot be reached.");
     });
+  }
+
+  share.addEventListener("change", function () {
+    var file = share.files[0];
+    share.value = "";
+    if (file) shareFile(file);
+  });
+
+  // A file dropped on the room's lines is shared as one picked with "File".
+  function takesFiles(e) {
+    return e.dataTransfer && Array.prototype.indexOf.call(e.dataTransfer.types, "Files") >= 0;
+  }
+  list.addEventListener("dragover", function (e) {
+    if (takesFiles(e)) e.preventDefault();
+  });
+  list.addEventListener("drop", function (e) {
+    if (!takesFiles(e)) return;
+    e.preventDefault();
+    Array.prototype.forEach.call(e.dataTransfer.files, shareFile);
   });
 
   say("You are " + me + ".");
