@@ -20,6 +20,7 @@
 #include "desktop_support.h"
 #include "fixture_desktop.h"
 #include "notification_service.h"
+#include "portal_service.h"
 #include "report/report.h"
 #include "view_fixture.h"
 #include "web_support.h"
@@ -29,47 +30,6 @@ namespace {
 using namespace desktop_test;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
-
-// The portal and the file manager of the test's desktop: what they were asked, and the user's
-// answer in the save dialog.
-class Portal : public FakeService {
- public:
-  struct SaveCall {
-    std::string title;
-    std::string name;
-    std::string folder;
-  };
-
-  explicit Portal(const std::string& record) : FakeService(FAKE_PORTAL, record) {}
-
-  std::vector<SaveCall> Saves() const {
-    std::vector<SaveCall> calls;
-    for (const auto& fields : Calls()) {
-      if (fields.size() == 4 && fields[0] == "SaveFile") {
-        calls.push_back({fields[1], fields[2], fields[3]});
-      }
-    }
-    return calls;
-  }
-  // The save dialogs that opened since, once one more has.
-  bool AwaitSave(std::size_t before) const {
-    return PumpUntil([&] { return Saves().size() > before; });
-  }
-  std::vector<std::string> Shown() const {
-    std::vector<std::string> uris;
-    for (const auto& fields : Calls()) {
-      if (fields[0] == "ShowItems") uris.insert(uris.end(), fields.begin() + 1, fields.end());
-    }
-    return uris;
-  }
-  // The user chooses a file in the oldest open dialog; "" cancels it.
-  void Answer(const std::string& path) const {
-    gchar* uri = path.empty() ? g_strdup("") : g_filename_to_uri(path.c_str(), nullptr, nullptr);
-    Call("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
-         "org.freedesktop.portal.FileChooser", "Answer", g_variant_new("(s)", uri));
-    g_free(uri);
-  }
-};
 
 // The save page's targets: 240x60 at 20,20 + 80 per row, in two columns.
 struct Spot {
@@ -122,7 +82,7 @@ class SaveTest : public OneViewTest {
 
   void Click(Spot spot) { ClickInView(ViewWidget(), spot.x, spot.y); }
 
-  Portal portal{OutputDir() + "/save-portal"};
+  PortalService portal{OutputDir() + "/save-portal"};
 };
 
 TEST_F(SaveTest, ASiteDownloadIsSavedWholeUnderTheChosenNameAndNothingElseStays) {
@@ -150,12 +110,12 @@ TEST_F(SaveTest, ASiteDownloadIsSavedWholeUnderTheChosenNameAndNothingElseStays)
     Click(way.spot);
     ASSERT_TRUE(portal.AwaitSave(before)) << "no save dialog";
     EXPECT_EQ(View().LocationURL(), SiteBase() + "/hostile/save.html");
-    const Portal::SaveCall call = portal.Saves().back();
+    const PortalService::SaveCall call = portal.Saves().back();
     EXPECT_EQ(call.title, "Save File");
     EXPECT_EQ(call.name, way.suggested);
     EXPECT_EQ(call.folder, Home());
     const std::string target = Home() + "/" + way.chosen;
-    portal.Answer(target);
+    portal.ChooseToSave(target);
     expected[target] = way.content;
     EXPECT_TRUE(PumpUntil([&] { return Said(reports, "saved as " + target); }));
     EXPECT_EQ(FilesBelow(Home()), expected);
@@ -172,14 +132,14 @@ TEST_F(SaveTest, ACancelledDialogOrABrokenDownloadLeavesNothingAndKeepsTheUsersF
 
   Click(kAttachment);
   ASSERT_TRUE(portal.AwaitSave(0));
-  portal.Answer("");
+  portal.ChooseToSave("");
   EXPECT_TRUE(PumpUntil([&] { return Said(reports, "the dialog was cancelled"); }));
   EXPECT_EQ(FilesBelow(Home()), before);
 
   // Half of it comes, then the connection goes; the user chose to replace the file.
   Click(kBroken);
   ASSERT_TRUE(portal.AwaitSave(1));
-  portal.Answer(Home() + "/report.txt");
+  portal.ChooseToSave(Home() + "/report.txt");
   ASSERT_TRUE(
       PumpUntil([&] { return Said(reports, "/broken-attachment?name=report.txt failed"); }));
   EXPECT_TRUE(PumpUntil([&] {
@@ -228,7 +188,7 @@ TEST_F(SaveTest, OtherDownloadsAreRefusedWithoutADialogAndADialogIsOneAtATime) {
   Click(kDownloadLink);
   // A second dialog would come within this: nothing to wait for.
   Pump(milliseconds(800));
-  portal.Answer("");
+  portal.ChooseToSave("");
   EXPECT_TRUE(PumpUntil([&] { return Said(reports, "the dialog was cancelled"); }));
   EXPECT_EQ(portal.Saves().size(), 1u);
   EXPECT_EQ(FilesBelow(Home()), before);
@@ -240,7 +200,7 @@ TEST_F(SaveTest, TheSavedFilesNotificationShowsItInTheFileManager) {
   Click(kAttachment);
   ASSERT_TRUE(portal.AwaitSave(0));
   const std::string target = Home() + "/shown report.txt";
-  portal.Answer(target);
+  portal.ChooseToSave(target);
   ASSERT_TRUE(PumpUntil([&] {
     const auto shown = notifications.Notifies();
     return !shown.empty() && shown.back().summary == "Download complete";
@@ -335,7 +295,7 @@ TEST_F(SaveTest, TheChatViewsMenuKeepsCopyingPastingAndSavingTheSitesPictures) {
   ASSERT_TRUE(portal.AwaitSave(0));
   EXPECT_EQ(portal.Saves().back().name, "picture.png");
   const std::string target = Home() + "/saved picture.png";
-  portal.Answer(target);
+  portal.ChooseToSave(target);
   EXPECT_TRUE(PumpUntil([&] { return ReadFile(target) == Fetched("/hostile/picture.png"); }));
 }
 

@@ -11,8 +11,8 @@
 
 #include "app_support.h"
 #include "desktop_support.h"
-#include "fake_service.h"
 #include "fixture_desktop.h"
+#include "portal_service.h"
 #include "report/report.h"
 #include "view_fixture.h"
 #include "web_support.h"
@@ -22,33 +22,6 @@ namespace {
 using namespace desktop_test;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
-
-// The fake portal (fake_portal), started for one test: what it is to answer an OpenFile with,
-// and what it was asked.
-class FilePortal : public FakeService {
- public:
-  explicit FilePortal(const std::string& folder)
-      : FakeService(FAKE_PORTAL, folder + "/portal-calls", {folder + "/portal-answer"}),
-        answer_(folder + "/portal-answer") {}
-
-  // "cancel", "hold", or the URIs to pick, one a line.
-  void Answer(const std::string& what) {
-    g_file_set_contents(answer_.c_str(), what.c_str(), -1, nullptr);
-  }
-  // Every OpenFile call so far, its fields: parent window, title, multiple, modal.
-  std::vector<std::vector<std::string>> OpenFiles() const {
-    std::vector<std::vector<std::string>> calls;
-    for (const std::vector<std::string>& fields : Calls()) {
-      if (fields.size() == 5 && fields[0] == "OpenFile") {
-        calls.emplace_back(fields.begin() + 1, fields.end());
-      }
-    }
-    return calls;
-  }
-
- private:
-  std::string answer_;
-};
 
 class WebFilesTest : public OneViewTest {
  protected:
@@ -60,7 +33,7 @@ class WebFilesTest : public OneViewTest {
     ASSERT_NE(folder, nullptr);
     folder_ = folder;
     g_free(folder);
-    portal_ = std::make_unique<FilePortal>(folder_);
+    portal_ = std::make_unique<PortalService>(folder_ + "/portal-calls");
     ASSERT_TRUE(portal_->Ready());
   }
   void TearDown() override {
@@ -99,7 +72,7 @@ class WebFilesTest : public OneViewTest {
   }
 
   std::string folder_;
-  std::unique_ptr<FilePortal> portal_;
+  std::unique_ptr<PortalService> portal_;
 };
 
 // Where each target of the page lies in the view: 20,20 + 80 per row, 240x60.
@@ -128,7 +101,7 @@ TEST_F(WebFilesTest, AFileInputGetsExactlyTheFilesPickedInTheDesktopsChooser) {
     SCOPED_TRACE(c.what);
     const std::size_t calls = portal_->OpenFiles().size();
     const std::size_t mark = Mark();
-    portal_->Answer(c.answer);
+    portal_->AnswerOpenFiles(c.answer);
     ClickInView(ViewWidget(), kTargetX, TargetY(c.row));
     EXPECT_TRUE(AwaitReported(c.report, c.got, mark)) << Reported(c.report, mark);
     const auto asked = portal_->OpenFiles();
@@ -142,7 +115,7 @@ TEST_F(WebFilesTest, AFileInputGetsExactlyTheFilesPickedInTheDesktopsChooser) {
 
   // Cancelled: a fresh page's input gets nothing.
   LoadInputs();
-  portal_->Answer("cancel");
+  portal_->AnswerOpenFiles("cancel");
   const std::size_t calls = portal_->OpenFiles().size();
   ClickInView(ViewWidget(), kTargetX, TargetY(0));
   ASSERT_TRUE(PumpUntil([&] { return portal_->OpenFiles().size() == calls + 1; }));
@@ -159,7 +132,7 @@ TEST_F(WebFilesTest, AFileInputGetsExactlyTheFilesPickedInTheDesktopsChooser) {
 
 TEST_F(WebFilesTest, TwoInputsClickedInOneGestureOpenOneChooser) {
   LoadInputs();
-  portal_->Answer("hold");  // the user takes their time
+  portal_->AnswerOpenFiles("hold");  // the user takes their time
   ClickInView(ViewWidget(), kTargetX, TargetY(3));
   ASSERT_TRUE(PumpUntil([&] { return !portal_->OpenFiles().empty(); }));
   // A second chooser would come at once: nothing to wait for.
@@ -174,7 +147,7 @@ TEST_F(WebFilesTest, APictureSharedInARoomIsSentAndShownInItsLine) {
   ASSERT_TRUE(gdk_pixbuf_save(picture, path.c_str(), "png", nullptr, nullptr));
   g_object_unref(picture);
   gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-  portal_->Answer(std::string(uri) + "\n");
+  portal_->AnswerOpenFiles(std::string(uri) + "\n");
   g_free(uri);
   Load(SiteBase() + "/westside/");
   // The room's file field, by the keyboard: the first field after the room's title.
