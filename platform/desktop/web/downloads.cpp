@@ -21,11 +21,6 @@ namespace desktop {
 
 namespace {
 
-constexpr const char* kNotifications = "org.freedesktop.Notifications";
-constexpr const char* kNotificationsPath = "/org/freedesktop/Notifications";
-// A click starts a download within this time or not at all: a slow server answers within it,
-// and a later download of the same address without a click is not taken for the clicked one.
-
 std::string RequestUri(WebKitURIRequest* request) {
   const gchar* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
   return uri != nullptr ? uri : "";
@@ -78,8 +73,13 @@ struct Downloads::Save {
 };
 
 Downloads::Downloads(std::string siteOrigin, runtime::DesktopServices& desktop,
-                     const MonotonicClock& clock)
-    : siteOrigin_(std::move(siteOrigin)), desktop_(desktop), clicks_(clock) {}
+                     NotificationBus& notifications, const MonotonicClock& clock)
+    : siteOrigin_(std::move(siteOrigin)),
+      desktop_(desktop),
+      clicks_(clock),
+      notifications_(notifications) {
+  notifications_.Listen(*this);
+}
 
 Downloads::~Downloads() {
   while (!saves_.empty()) {
@@ -89,10 +89,6 @@ Downloads::~Downloads() {
     webkit_download_cancel(save.download);
     if (!save.temporary.empty()) g_unlink(save.temporary.c_str());
     Drop(save);
-  }
-  if (bus_ != nullptr) {
-    g_dbus_connection_signal_unsubscribe(bus_, actionSubscription_);
-    g_object_unref(bus_);
   }
 }
 
@@ -167,10 +163,7 @@ void Downloads::Started(WebKitDownload* download) {
   save->owner = this;
   save->download = WEBKIT_DOWNLOAD(g_object_ref(download));
   save->uri = uri;
-  if (view != nullptr) {
-    GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
-    if (gtk_widget_is_toplevel(top)) save->window = top;
-  }
+  save->window = GTK_WIDGET(WebPolicy::WindowOfView(view));
   save->handlers.emplace_back(download, "decide-destination", G_CALLBACK(OnDecideDestination),
                               save.get());
   save->handlers.emplace_back(download, "failed", G_CALLBACK(OnFailed), save.get());
@@ -309,75 +302,20 @@ void Downloads::Drop(Save& save) {
   std::erase_if(saves_, [&](const auto& each) { return each.get() == &save; });
 }
 
-// A saved file's notification carries the path it shows; a failure's carries none.
-struct NotifyTicket {
-  Downloads* owner;
-  std::string shown;
-};
-
+// A saved file's notification shows it in its folder; a failure's shows nothing.
 void Downloads::Notify(const std::string& summary, const std::string& body,
                        const std::string& shown) {
-  if (bus_ == nullptr) {
-    GError* error = nullptr;
-    bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (bus_ == nullptr) {
-      report::Warn(std::string("no session bus for the downloads' notifications: ") +
-                   error->message);
-      g_error_free(error);
-      return;
-    }
-    actionSubscription_ = g_dbus_connection_signal_subscribe(
-        bus_, kNotifications, kNotifications, "ActionInvoked", kNotificationsPath, nullptr,
-        G_DBUS_SIGNAL_FLAGS_NONE, OnAction, this, nullptr);
-  }
-  gchar* escaped = g_markup_escape_text(body.c_str(), -1);
-  const gchar* withAction[] = {"default", "Show in Folder", "show", "Show in Folder", nullptr};
-  const gchar* without[] = {nullptr};
-  GVariantBuilder hints;
-  g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
-  const gchar* app = g_get_application_name();
-  GVariant* parameters = g_variant_new("(susss^asa{sv}i)", app != nullptr ? app : "velvetden",
-                                       guint32{0}, "", summary.c_str(), escaped,
-                                       shown.empty() ? without : withAction, &hints, gint32{-1});
-  g_free(escaped);
-  g_dbus_connection_call(bus_, kNotifications, kNotificationsPath, kNotifications, "Notify",
-                         parameters, G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
-                         OnNotified, new NotifyTicket{this, shown});
-}
-
-void Downloads::OnNotified(GObject* bus, GAsyncResult* result, gpointer data) {
-  Guarded("a download's notification shown", [&] {
-    auto* ticket = static_cast<NotifyTicket*>(data);
-    GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
-    if (reply == nullptr) {
-      report::Warn(std::string("the desktop did not show a download's notification: ") +
-                   error->message);
-      g_error_free(error);
-    } else {
-      guint32 id = 0;
-      g_variant_get(reply, "(u)", &id);
-      g_variant_unref(reply);
-      if (!ticket->shown.empty()) ticket->owner->shown_[id] = ticket->shown;
-    }
-    delete ticket;
+  std::vector<std::string> actions;
+  if (!shown.empty()) actions = {"default", "Show in Folder", "show", "Show in Folder"};
+  notifications_.Notify(0, summary, body, actions, [this, shown](guint32 id) {
+    if (id != 0 && !shown.empty()) shown_[id] = shown;
   });
 }
 
-void Downloads::OnAction(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
-                         GVariant* parameters, gpointer self) {
-  Guarded("a download's notification clicked", [&] {
-    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) return;
-    auto* downloads = static_cast<Downloads*>(self);
-    guint32 id = 0;
-    const gchar* action = nullptr;
-    g_variant_get(parameters, "(u&s)", &id, &action);
-    auto shown = downloads->shown_.find(id);
-    if (shown == downloads->shown_.end()) return;
-    if (g_strcmp0(action, "default") == 0 || g_strcmp0(action, "show") == 0) {
-      downloads->ShowInFolder(shown->second);
-    }
-  });
+void Downloads::ActionInvoked(guint32 id, const std::string& action) {
+  auto shown = shown_.find(id);
+  if (shown == shown_.end()) return;
+  if (action == "default" || action == "show") ShowInFolder(shown->second);
 }
 
 // The folder to open when the file manager cannot show the file itself.
@@ -390,10 +328,17 @@ void Downloads::ShowInFolder(const std::string& path) {
   gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
   if (uri == nullptr) return;
   const gchar* uris[] = {uri, nullptr};
-  g_dbus_connection_call(bus_, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+  // The process's one session connection, which the notification that asked came through.
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (bus == nullptr) {
+    g_free(uri);
+    return;
+  }
+  g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                          "org.freedesktop.FileManager1", "ShowItems",
                          g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
                          nullptr, OnShown, new ShowTicket{this, path});
+  g_object_unref(bus);
   g_free(uri);
 }
 

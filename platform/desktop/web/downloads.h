@@ -15,17 +15,19 @@
 
 #include "clock.h"
 #include "runtime/faces.h"
+#include "web/notification_bus.h"
 #include "web/save_rules.h"
 
 namespace desktop {
 
-class Downloads {
+class Downloads final : private NotificationBus::Listener {
  public:
   // siteOrigin: "scheme://host[:port]" of the chat site; "" lets nothing be saved.
   // desktop: where the folder of a saved file opens when there is no file manager to show it.
+  // notifications: where saved files are told of; it must outlive this.
   // clock: the time of the user's clicks.
   Downloads(std::string siteOrigin, runtime::DesktopServices& desktop,
-            const MonotonicClock& clock = SystemClock());
+            NotificationBus& notifications, const MonotonicClock& clock = SystemClock());
   ~Downloads();
   Downloads(const Downloads&) = delete;
   Downloads& operator=(const Downloads&) = delete;
@@ -63,10 +65,7 @@ class Downloads {
   static void OnFailed(WebKitDownload* download, GError* error, gpointer save);
   static void OnFinished(WebKitDownload* download, gpointer save);
   static void OnResponse(GtkNativeDialog* chooser, gint response, gpointer save);
-  static void OnNotified(GObject* bus, GAsyncResult* result, gpointer data);
-  static void OnAction(GDBusConnection* bus, const gchar* sender, const gchar* path,
-                       const gchar* interface, const gchar* signal, GVariant* parameters,
-                       gpointer self);
+  void ActionInvoked(guint32 id, const std::string& action) override;
   static void OnShown(GObject* bus, GAsyncResult* result, gpointer data);
 
   std::string siteOrigin_;
@@ -76,8 +75,7 @@ class Downloads {
   WebKitWebView* chosenIn_ = nullptr;
   std::vector<std::unique_ptr<Save>> saves_;
   std::set<GtkWidget*> asking_;  // the windows that show a save dialog
-  GDBusConnection* bus_ = nullptr;
-  guint actionSubscription_ = 0;
+  NotificationBus& notifications_;
   std::map<guint32, std::string> shown_;  // the desktop's notifications of saved files
 };
 

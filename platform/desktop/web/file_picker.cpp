@@ -23,8 +23,7 @@ void FilePicker::Ask(WebKitWebView* view, WebKitFileChooserRequest* request) {
     webkit_file_chooser_request_cancel(request);
     return;
   }
-  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
-  GtkWindow* parent = gtk_widget_is_toplevel(top) ? GTK_WINDOW(top) : nullptr;
+  GtkWindow* parent = WebPolicy::WindowOfView(view);
   const bool multiple = webkit_file_chooser_request_get_select_multiple(request) != FALSE;
   GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
       multiple ? "Choose Files for the Page" : "Choose a File for the Page", parent,

@@ -9,55 +9,14 @@
 
 namespace desktop {
 
-namespace {
-
-constexpr const char* kService = "org.freedesktop.Notifications";
-constexpr const char* kPath = "/org/freedesktop/Notifications";
-constexpr const char* kInterface = "org.freedesktop.Notifications";
-
-struct Ticket {
-  DesktopNotifications* owner;
-  std::uint64_t key;
-};
-
-void CloseId(GDBusConnection* bus, guint32 id) {
-  g_dbus_connection_call(bus, kService, kPath, kInterface, "CloseNotification",
-                         g_variant_new("(u)", id), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
-                         nullptr, nullptr);
+DesktopNotifications::DesktopNotifications(NotificationBus& bus, Attention& attention,
+                                           const MonotonicClock& clock)
+    : bus_(bus), attention_(attention), clock_(clock) {
+  bus_.Listen(*this);
 }
-
-}  // namespace
-
-DesktopNotifications::DesktopNotifications(Attention& attention, const MonotonicClock& clock)
-    : attention_(attention), clock_(clock) {}
 
 DesktopNotifications::~DesktopNotifications() {
   WithdrawAll();
-  if (bus_ != nullptr) {
-    g_dbus_connection_signal_unsubscribe(bus_, closedSubscription_);
-    g_dbus_connection_signal_unsubscribe(bus_, actionSubscription_);
-    g_object_unref(bus_);
-  }
-}
-
-bool DesktopNotifications::Connect() {
-  if (bus_ != nullptr) return true;
-  if (unavailable_) return false;
-  GError* error = nullptr;
-  bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (bus_ == nullptr) {
-    report::Warn(std::string("no session bus for notifications: ") + error->message);
-    g_error_free(error);
-    unavailable_ = true;
-    return false;
-  }
-  for (auto [signal, subscription] : {std::pair{"NotificationClosed", &closedSubscription_},
-                                      std::pair{"ActionInvoked", &actionSubscription_}}) {
-    *subscription = g_dbus_connection_signal_subscribe(bus_, kService, kInterface, signal, kPath,
-                                                       nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-                                                       OnServiceSignal, this, nullptr);
-  }
-  return true;
 }
 
 DesktopNotifications::Notice* DesktopNotifications::Find(std::uint64_t key) {
@@ -90,12 +49,12 @@ void DesktopNotifications::ClosePage(Notice& notice) {
 
 void DesktopNotifications::CloseOnDesktop(Notice& notice) {
   // While the service has not named it yet, its answer closes it.
-  if (notice.id == 0 || bus_ == nullptr) return;
-  CloseId(bus_, std::exchange(notice.id, 0));
+  if (notice.id == 0) return;
+  bus_.Close(std::exchange(notice.id, 0));
 }
 
 void DesktopNotifications::Show(WebKitWebView* view, WebKitNotification* notification) {
-  if (!Connect()) {
+  if (!bus_.Connect()) {
     webkit_notification_close(notification);
     return;
   }
@@ -128,22 +87,11 @@ void DesktopNotifications::Show(WebKitWebView* view, WebKitNotification* notific
 void DesktopNotifications::Ask(Notice& notice) {
   const gchar* title = webkit_notification_get_title(notice.page);
   const gchar* body = webkit_notification_get_body(notice.page);
-  // The service may read the body as markup: the page's text is shown as it is written.
-  gchar* escapedBody = g_markup_escape_text(body != nullptr ? body : "", -1);
-  const gchar* actions[] = {"default", "Show", nullptr};
-  GVariantBuilder hints;
-  g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
-  const gchar* app = g_get_application_name();
-  // The view's notification on the desktop is replaced, not joined by another.
-  GVariant* parameters =
-      g_variant_new("(susss^asa{sv}i)", app != nullptr ? app : "velvetden", notice.id, "",
-                    title != nullptr ? title : "", escapedBody, actions, &hints, gint32{-1});
-  g_free(escapedBody);
   notice.asking = true;
   notice.askAgain = false;
-  g_dbus_connection_call(bus_, kService, kPath, kInterface, "Notify", parameters,
-                         G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, OnNotified,
-                         new Ticket{this, notice.key});
+  // The view's notification on the desktop is replaced, not joined by another.
+  bus_.Notify(notice.id, title != nullptr ? title : "", body != nullptr ? body : "",
+              {"default", "Show"}, [this, key = notice.key](guint32 id) { Answered(key, id); });
 }
 
 void DesktopNotifications::Withdraw(WebKitWebView* view) {
@@ -167,42 +115,30 @@ void DesktopNotifications::WithdrawAll() {
   }
   notices_.clear();
   // The calls leave before the program does.
-  if (bus_ != nullptr) g_dbus_connection_flush_sync(bus_, nullptr, nullptr);
+  bus_.Flush();
 }
 
-void DesktopNotifications::OnNotified(GObject* bus, GAsyncResult* result, gpointer data) {
-  Guarded("a notification shown", [&] {
-    auto* ticket = static_cast<Ticket*>(data);
-    DesktopNotifications* self = ticket->owner;
-    Notice* notice = self->Find(ticket->key);
-    delete ticket;
-    GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
-    if (reply == nullptr) {
-      report::Warn(std::string("the desktop did not show a notification: ") + error->message);
-      g_error_free(error);
-      if (notice != nullptr) {
-        notice->asking = false;
-        ClosePage(*notice);
-      }
-      return;
+void DesktopNotifications::Answered(std::uint64_t key, guint32 id) {
+  Notice* notice = Find(key);
+  if (id == 0) {
+    if (notice != nullptr) {
+      notice->asking = false;
+      ClosePage(*notice);
     }
-    guint32 id = 0;
-    g_variant_get(reply, "(u)", &id);
-    g_variant_unref(reply);
-    if (notice == nullptr) {
-      // The view went while the service was answering.
-      CloseId(G_DBUS_CONNECTION(bus), id);
-      return;
-    }
-    notice->asking = false;
-    notice->id = id;
-    if (notice->page == nullptr) {
-      self->CloseOnDesktop(*notice);  // closed by its page, or its page was left, meanwhile
-    } else if (notice->askAgain) {
-      self->Ask(*notice);
-    }
-  });
+    return;
+  }
+  if (notice == nullptr) {
+    // The view went while the service was answering.
+    bus_.Close(id);
+    return;
+  }
+  notice->asking = false;
+  notice->id = id;
+  if (notice->page == nullptr) {
+    CloseOnDesktop(*notice);  // closed by its page, or its page was left, meanwhile
+  } else if (notice->askAgain) {
+    Ask(*notice);
+  }
 }
 
 void DesktopNotifications::OnPageClosed(WebKitNotification*, gpointer data) {
@@ -216,31 +152,19 @@ void DesktopNotifications::OnPageClosed(WebKitNotification*, gpointer data) {
   });
 }
 
-void DesktopNotifications::OnServiceSignal(GDBusConnection*, const gchar*, const gchar*,
-                                           const gchar*, const gchar* signal, GVariant* parameters,
-                                           gpointer data) {
-  Guarded("a notification's signal", [&] {
-    auto* self = static_cast<DesktopNotifications*>(data);
-    guint32 id = 0;
-    if (g_strcmp0(signal, "NotificationClosed") == 0 &&
-        g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
-      guint32 reason = 0;
-      g_variant_get(parameters, "(uu)", &id, &reason);
-      if (Notice* notice = self->FindId(id)) {
-        notice->id = 0;
-        ClosePage(*notice);
-      }
-    } else if (g_strcmp0(signal, "ActionInvoked") == 0 &&
-               g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
-      const gchar* action = nullptr;
-      g_variant_get(parameters, "(u&s)", &id, &action);
-      Notice* notice = self->FindId(id);
-      if (notice == nullptr || g_strcmp0(action, "default") != 0) return;
-      // The user answers the page's call: its window comes forward, and the page hears of it.
-      self->attention_.Answer(GTK_WIDGET(notice->view));
-      if (notice->page != nullptr) webkit_notification_clicked(notice->page);
-    }
-  });
+void DesktopNotifications::Closed(guint32 id) {
+  if (Notice* notice = FindId(id)) {
+    notice->id = 0;
+    ClosePage(*notice);
+  }
+}
+
+void DesktopNotifications::ActionInvoked(guint32 id, const std::string& action) {
+  Notice* notice = FindId(id);
+  if (notice == nullptr || action != "default") return;
+  // The user answers the page's call: its window comes forward, and the page hears of it.
+  attention_.Answer(GTK_WIDGET(notice->view));
+  if (notice->page != nullptr) webkit_notification_clicked(notice->page);
 }
 
 }  // namespace desktop

@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "attention.h"
 #include "clock.h"
 #include "signal_connection.h"
+#include "web/notification_bus.h"
 #include "web/web_rules.h"
 
 namespace desktop {
@@ -18,10 +20,12 @@ namespace desktop {
 // Each view has at most one notification on the desktop: a page's newer one replaces it, one
 // beyond the pace is dropped, and it goes when the view leaves the page. So a page that floods
 // the desktop costs a few calls a second and no memory that grows.
-class DesktopNotifications {
+class DesktopNotifications final : private NotificationBus::Listener {
  public:
-  // attention: called when a page's notification is shown, answered when the user activates it.
-  explicit DesktopNotifications(Attention& attention, const MonotonicClock& clock = SystemClock());
+  // bus: the service, which must outlive this. attention: called when a page's notification is
+  // shown, answered when the user activates it.
+  DesktopNotifications(NotificationBus& bus, Attention& attention,
+                       const MonotonicClock& clock = SystemClock());
   ~DesktopNotifications();
   DesktopNotifications(const DesktopNotifications&) = delete;
   DesktopNotifications& operator=(const DesktopNotifications&) = delete;
@@ -53,7 +57,6 @@ class DesktopNotifications {
     NotificationPace pace;
   };
 
-  bool Connect();
   Notice* Find(std::uint64_t key);
   Notice* FindId(guint32 id);
   Notice& NoticeOf(WebKitWebView* view);
@@ -62,18 +65,15 @@ class DesktopNotifications {
   static void ClosePage(Notice& notice);
   void CloseOnDesktop(Notice& notice);
 
-  static void OnNotified(GObject* bus, GAsyncResult* result, gpointer data);
+  // The service named (id) or did not show (0) the notice's notification.
+  void Answered(std::uint64_t key, guint32 id);
   static void OnPageClosed(WebKitNotification* notification, gpointer data);
-  static void OnServiceSignal(GDBusConnection* bus, const gchar* sender, const gchar* path,
-                              const gchar* interface, const gchar* signal, GVariant* parameters,
-                              gpointer self);
+  void Closed(guint32 id) override;
+  void ActionInvoked(guint32 id, const std::string& action) override;
 
+  NotificationBus& bus_;
   Attention& attention_;
   const MonotonicClock& clock_;
-  GDBusConnection* bus_ = nullptr;
-  bool unavailable_ = false;
-  guint closedSubscription_ = 0;
-  guint actionSubscription_ = 0;
   std::uint64_t nextKey_ = 1;
   std::vector<std::unique_ptr<Notice>> notices_;
 };

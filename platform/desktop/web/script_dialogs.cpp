@@ -89,10 +89,9 @@ void ScriptDialogs::Show(WebKitScriptDialog* dialog) {
   const std::optional<DialogText> asked =
       UntagDialog(webkit_script_dialog_get_message(dialog), WebPolicy::DialogToken());
   if (!asked) return;
-  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view_));
   // Not modal: the window and its menu stay usable while the page waits.
   GtkWidget* widget = gtk_message_dialog_new(
-      gtk_widget_is_toplevel(top) ? GTK_WINDOW(top) : nullptr, GTK_DIALOG_DESTROY_WITH_PARENT,
+      WebPolicy::WindowOfView(view_), GTK_DIALOG_DESTROY_WITH_PARENT,
       question ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
       question ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s", asked->message.c_str());
   gtk_window_set_title(GTK_WINDOW(widget), asked->origin.c_str());

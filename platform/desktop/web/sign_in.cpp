@@ -22,11 +22,8 @@ void Refuse(WebKitAuthenticationRequest* request) {
 
 std::string OriginOf(WebKitAuthenticationRequest* request) {
   WebKitSecurityOrigin* origin = webkit_authentication_request_get_security_origin(request);
-  if (origin == nullptr) return "";
-  gchar* text = webkit_security_origin_to_string(origin);
-  std::string result = text != nullptr ? text : "";
-  g_free(text);
-  webkit_security_origin_unref(origin);
+  std::string result = WebPolicy::OriginText(origin);
+  if (origin != nullptr) webkit_security_origin_unref(origin);
   return result;
 }
 
@@ -72,8 +69,7 @@ void SignIn::Ask(WebKitWebView* view, WebKitAuthenticationRequest* request) {
     return;
   }
 
-  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
-  GtkWindow* parent = gtk_widget_is_toplevel(top) ? GTK_WINDOW(top) : nullptr;
+  GtkWindow* parent = WebPolicy::WindowOfView(view);
   const std::string title = "Sign in to " + origin;
   GtkWidget* dialog = gtk_dialog_new_with_buttons(
       title.c_str(), parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),

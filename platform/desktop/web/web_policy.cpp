@@ -11,6 +11,7 @@
 #include "web/downloads.h"
 #include "web/file_drops.h"
 #include "web/file_picker.h"
+#include "web/notification_bus.h"
 #include "web/notifications.h"
 #include "web/sign_in.h"
 #include "web/view_menu.h"
@@ -82,8 +83,9 @@ WebPolicy::WebPolicy(const std::string& siteBase, runtime::DesktopServices& desk
                      Attention& attention, const MonotonicClock& clock)
     : siteOrigin_(siteBase.empty() ? "" : OriginOf(siteBase)),
       starts_(desktop, clock),
-      notifications_(std::make_unique<DesktopNotifications>(attention, clock)),
-      downloads_(std::make_unique<Downloads>(siteOrigin_, desktop, clock)),
+      notificationBus_(std::make_unique<NotificationBus>()),
+      notifications_(std::make_unique<DesktopNotifications>(*notificationBus_, attention, clock)),
+      downloads_(std::make_unique<Downloads>(siteOrigin_, desktop, *notificationBus_, clock)),
       drops_(std::make_unique<FileDrops>(siteOrigin_)),
       signIn_(std::make_unique<SignIn>(siteOrigin_)),
       filePicker_(std::make_unique<FilePicker>()) {}
@@ -95,18 +97,27 @@ std::string WebPolicy::ViewAddress(WebKitWebView* view) {
   return uri != nullptr ? uri : "";
 }
 
+std::string WebPolicy::OriginText(WebKitSecurityOrigin* origin) {
+  if (origin == nullptr) return "";
+  gchar* text = webkit_security_origin_to_string(origin);
+  std::string result = text != nullptr ? text : "";
+  g_free(text);
+  return result;
+}
+
 std::string WebPolicy::OriginOf(const std::string& uri) {
   WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(uri.c_str());
   if (origin == nullptr) return "";
-  std::string result;
   // Addresses without a host (about:, data:, file:) have no origin to compare.
-  if (webkit_security_origin_get_host(origin) != nullptr) {
-    gchar* text = webkit_security_origin_to_string(origin);
-    if (text != nullptr) result = text;
-    g_free(text);
-  }
+  std::string result = webkit_security_origin_get_host(origin) != nullptr ? OriginText(origin) : "";
   webkit_security_origin_unref(origin);
   return result;
+}
+
+GtkWindow* WebPolicy::WindowOfView(WebKitWebView* view) {
+  if (view == nullptr) return nullptr;
+  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  return gtk_widget_is_toplevel(top) ? GTK_WINDOW(top) : nullptr;
 }
 
 void WebPolicy::SetClientAddress(WebKitWebView* view, const std::string& uri) {

@@ -22,6 +22,7 @@ class Attention;
 class DesktopNotifications;
 class Downloads;
 class FileDrops;
+class NotificationBus;
 class FilePicker;
 class SignIn;
 
@@ -68,6 +69,10 @@ class WebPolicy {
   static std::string OriginOf(const std::string& uri);
   // The address a view shows; "" before it shows any.
   static std::string ViewAddress(WebKitWebView* view);
+  // "scheme://host[:port]" of an origin the engine names; "" for none.
+  static std::string OriginText(WebKitSecurityOrigin* origin);
+  // The window a view stands in, for the dialogs it brings up; nullptr while it stands in none.
+  static GtkWindow* WindowOfView(WebKitWebView* view);
   // The secret with which the frames' dialogs are tagged (DialogTagScript), one per process.
   static const std::string& DialogToken();
 
@@ -99,6 +104,8 @@ class WebPolicy {
 
   std::string siteOrigin_;
   OutsideStarts starts_;
+  // Before the pages' notifications and the downloads, which tell the desktop through it.
+  std::unique_ptr<NotificationBus> notificationBus_;
   std::unique_ptr<DesktopNotifications> notifications_;
   std::unique_ptr<Downloads> downloads_;
   std::unique_ptr<FileDrops> drops_;
