@@ -44,20 +44,20 @@ pid_t OwnProcessId() {
 }
 
 void EndProcessTree(std::chrono::milliseconds grace, std::chrono::milliseconds more) {
-  auto waitForTree = [](std::chrono::milliseconds span) {
+  auto waitForTree = [](std::chrono::milliseconds span, bool runMainContext) {
     gint64 deadline = g_get_monotonic_time() + span.count() * G_TIME_SPAN_MILLISECOND;
     while (!Descendants(getpid()).empty() && g_get_monotonic_time() < deadline) {
-      while (g_main_context_iteration(nullptr, FALSE)) {
+      while (runMainContext && g_main_context_iteration(nullptr, FALSE)) {
       }
       g_usleep(10 * G_TIME_SPAN_MILLISECOND);
     }
   };
-  waitForTree(grace);
+  waitForTree(grace, true);
   for (pid_t child : Descendants(getpid())) {
     kill(child, SIGTERM);
     kill(child, SIGCONT);
   }
-  waitForTree(more);
+  waitForTree(more, false);
   for (pid_t child : Descendants(getpid())) {
     kill(child, SIGCONT);
     kill(child, SIGKILL);
