@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 
 #include "guard.h"
@@ -41,13 +42,6 @@ std::string ContentOrigin(const std::string& uri) {
     return WebPolicy::OriginOf(uri.substr(kBlob.size()));
   }
   return WebPolicy::OriginOf(uri);
-}
-
-std::string BaseName(const std::string& path) {
-  gchar* base = g_path_get_basename(path.c_str());
-  std::string result = base;
-  g_free(base);
-  return result;
 }
 
 std::string DownloadFolder() {
@@ -269,7 +263,8 @@ void Downloads::OnFinished(WebKitDownload*, gpointer data) {
 
 void Downloads::Failed(Save& save, const std::string& why) {
   save.failed = true;
-  const std::string name = BaseName(save.target.empty() ? save.uri : save.target);
+  const std::string name =
+      std::filesystem::path(save.target.empty() ? save.uri : save.target).filename().string();
   report::Warn("the download of " + save.uri + " failed: " + why);
   Notify("Download failed", name + " was not saved: " + why, "");
 }
@@ -284,7 +279,8 @@ void Downloads::Finished(Save& save) {
   }
   if (!save.failed && !save.target.empty()) {
     report::Info("the download of " + save.uri + " was saved as " + save.target);
-    Notify("Download complete", BaseName(save.target) + " is saved.", save.target);
+    Notify("Download complete",
+           std::filesystem::path(save.target).filename().string() + " is saved.", save.target);
   }
   Drop(save);
 }

@@ -3,6 +3,7 @@
 
 #include <gio/gio.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "guard.h"
@@ -29,13 +30,6 @@ std::string TypeOf(const std::string& name, const std::string& bytes) {
   g_free(type);
   g_free(guess);
   return result == "application/octet-stream" ? "" : result;
-}
-
-std::string BaseName(const std::string& path) {
-  gchar* name = g_path_get_basename(path.c_str());
-  std::string result = name;
-  g_free(name);
-  return result;
 }
 
 }  // namespace
@@ -114,7 +108,8 @@ bool FileDrops::Give(WebKitWebView* view, const std::vector<std::string>& paths,
       return false;
     }
     total += length;
-    DroppedFile file{BaseName(path), "", std::string(contents, length)};
+    DroppedFile file{std::filesystem::path(path).filename().string(), "",
+                     std::string(contents, length)};
     g_free(contents);
     if (total > kMaxDroppedBytes) {
       report::Info("the files dropped on " + address + " are larger than a drop takes; refused");
