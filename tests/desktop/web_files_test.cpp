@@ -232,6 +232,29 @@ TEST_F(WebFilesTest, AFileDraggedOntoAViewIsADropForThePageAndIsNeverLoaded) {
   EXPECT_TRUE(desktop.Recorded().empty()) << "a program was started: " << desktop.Recorded()[0];
 }
 
+// A file larger than a drop takes is refused before it is read: the page hears of no drop.
+TEST_F(WebFilesTest, AFileTooLargeForADropIsRefusedAndThePageGetsNothing) {
+  constexpr std::size_t kLargerThanADropTakes = 32 * 1024 * 1024 + 1;
+  DragSource source(File("large.bin", kLargerThanADropTakes), folder_);
+  ASSERT_TRUE(source.Ready());
+  const std::string page = SiteBase() + "/hostile/drop-zone.html";
+  std::size_t mark = Mark();
+  View().Navigate(page);
+  ASSERT_TRUE(AwaitReport("drop-zone", "ready", mark));
+  const GdkRectangle view = ScreenRect(ViewWidget());
+  report::Capture reports;
+  mark = Mark();
+  source.DragTo(view.x + kTargetX, view.y + 150);
+  const std::string refused =
+      "the files dropped on " + page + " are larger than a drop takes; refused";
+  EXPECT_TRUE(PumpUntil([&] {
+    const auto texts = reports.Texts();
+    return std::find(texts.begin(), texts.end(), refused) != texts.end();
+  })) << "the drop was not refused";
+  EXPECT_EQ(Reported("drop", mark), "");
+  EXPECT_EQ(View().LocationURL(), page);
+}
+
 TEST_F(WebFilesTest, AFileDroppedOnARoomsLinesIsSharedInTheRoom) {
   DragSource source(File("dropped note.txt", 64), folder_);
   ASSERT_TRUE(source.Ready());

@@ -93,6 +93,17 @@ bool FileDrops::Give(WebKitWebView* view, const std::vector<std::string>& paths,
                  ": more than a drop takes; refused");
     return false;
   }
+  // The sizes first, so that a file too large is refused without being read into memory.
+  std::uintmax_t announced = 0;
+  for (const std::string& path : paths) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (!error) announced += size;  // what cannot be measured is refused when it is read
+  }
+  if (announced > kMaxDroppedBytes) {
+    report::Info("the files dropped on " + address + " are larger than a drop takes; refused");
+    return false;
+  }
   std::vector<DroppedFile> files;
   std::size_t total = 0;
   std::string names;
@@ -111,6 +122,7 @@ bool FileDrops::Give(WebKitWebView* view, const std::vector<std::string>& paths,
     DroppedFile file{std::filesystem::path(path).filename().string(), "",
                      std::string(contents, length)};
     g_free(contents);
+    // A file may have grown since its size was read.
     if (total > kMaxDroppedBytes) {
       report::Info("the files dropped on " + address + " are larger than a drop takes; refused");
       return false;
