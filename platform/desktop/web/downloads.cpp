@@ -314,9 +314,10 @@ void Downloads::ActionInvoked(guint32 id, const std::string& action) {
   if (action == "default" || action == "show") ShowInFolder(shown->second);
 }
 
-// The folder to open when the file manager cannot show the file itself.
+// The folder to open when the file manager cannot show the file itself; the desktop's services
+// outlive the downloads, so a late answer finds them still there.
 struct ShowTicket {
-  Downloads* owner;
+  runtime::DesktopServices& desktop;
   std::string path;
 };
 
@@ -333,7 +334,7 @@ void Downloads::ShowInFolder(const std::string& path) {
   g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                          "org.freedesktop.FileManager1", "ShowItems",
                          g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
-                         nullptr, OnShown, new ShowTicket{this, path});
+                         nullptr, OnShown, new ShowTicket{desktop_, path});
   g_object_unref(bus);
   g_free(uri);
 }
@@ -350,7 +351,7 @@ void Downloads::OnShown(GObject* bus, GAsyncResult* result, gpointer data) {
                    "); its folder opens instead");
       g_error_free(error);
       gchar* folder = g_path_get_dirname(ticket->path.c_str());
-      ticket->owner->desktop_.OpenFolder(folder);
+      ticket->desktop.OpenFolder(folder);
       g_free(folder);
     }
     delete ticket;

@@ -134,7 +134,7 @@ void SignIn::Close(Answer answer) {
   }
   g_object_unref(request);
   user_ = password_ = nullptr;
-  answered_ = signIn ? std::exchange(view_, nullptr) : nullptr;
+  answered_ = signIn ? view_ : nullptr;
   view_ = nullptr;
   gtk_widget_destroy(dialog);
   g_object_unref(dialog);
