@@ -58,12 +58,6 @@ std::string Fetched(const std::string& path) {
   return answer && answer->status == 200 ? answer->body : "(" + path + " did not come)";
 }
 
-bool Said(const report::Capture& reports, const std::string& part) {
-  const auto texts = reports.Texts();
-  return std::any_of(texts.begin(), texts.end(),
-                     [&](const std::string& text) { return text.find(part) != std::string::npos; });
-}
-
 class SaveTest : public OneViewTest {
  protected:
   SaveTest() { chatView_ = true; }

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <webkit2/webkit2.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -223,10 +222,7 @@ TEST_F(WebFilesTest, AFileDraggedOntoAViewIsADropForThePageAndIsNeverLoaded) {
   // Onto the page where it takes no drop: a browser would show the file; the view stays.
   source.DragTo(view.x + 500, view.y + 200);
   const std::string declined = "dropped.txt dropped on " + page + ": not taken by the page";
-  EXPECT_TRUE(PumpUntil([&] {
-    const auto texts = reports.Texts();
-    return std::find(texts.begin(), texts.end(), declined) != texts.end();
-  })) << "the page was not asked";
+  EXPECT_TRUE(PumpUntil([&] { return Said(reports, declined); })) << "the page was not asked";
   EXPECT_EQ(addresses.seen, std::vector<std::string>{page});
   EXPECT_EQ(View().LocationURL(), page);
   EXPECT_TRUE(desktop.Recorded().empty()) << "a program was started: " << desktop.Recorded()[0];
@@ -247,10 +243,7 @@ TEST_F(WebFilesTest, AFileTooLargeForADropIsRefusedAndThePageGetsNothing) {
   source.DragTo(view.x + kTargetX, view.y + 150);
   const std::string refused =
       "the files dropped on " + page + " are larger than a drop takes; refused";
-  EXPECT_TRUE(PumpUntil([&] {
-    const auto texts = reports.Texts();
-    return std::find(texts.begin(), texts.end(), refused) != texts.end();
-  })) << "the drop was not refused";
+  EXPECT_TRUE(PumpUntil([&] { return Said(reports, refused); })) << "the drop was not refused";
   EXPECT_EQ(Reported("drop", mark), "");
   EXPECT_EQ(View().LocationURL(), page);
 }

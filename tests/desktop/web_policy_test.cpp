@@ -310,10 +310,7 @@ TEST_F(WebPolicyTest, AFrameOfAnotherOriginShowsNoDialogAndNoPageTakesTheWholeSc
   ASSERT_TRUE(AwaitReport("foreign-prompt", "null-null", mark))
       << "the frame said " << Reports(mark)["foreign-prompt"];
   EXPECT_TRUE(boxes.seen.empty()) << "a dialog showed: " << boxes.seen.front().text;
-  const auto texts = reports.Texts();
-  EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& text) {
-    return text.find("a frame of " + OtherOrigin()) != std::string::npos;
-  })) << "the refusal was not reported";
+  EXPECT_TRUE(Said(reports, "a frame of " + OtherOrigin())) << "the refusal was not reported";
 
   // After the user's click, a page asks for the whole screen.
   mark = Mark();
@@ -429,8 +426,8 @@ TEST_F(WebPolicyTest, AFrameOfAnotherOriginGetsNoSignInAndItsServerNoCredentials
   EXPECT_TRUE(watch.seen.empty()) << "a dialog showed: " << watch.seen.front().title;
   EXPECT_TRUE(Requested("/sign-in/foreign")) << "the frame never asked";
   EXPECT_EQ(AuthorizedFor(site_->Requests(), "localhost"), 0u);
-  EXPECT_TRUE(Contains(reports.Texts(), OtherOrigin() + " asked " + SiteBase() +
-                                            "/hostile/foreign-sign-in.html to sign in; refused"));
+  EXPECT_TRUE(Said(reports, OtherOrigin() + " asked " + SiteBase() +
+                                "/hostile/foreign-sign-in.html to sign in; refused"));
 }
 
 TEST_F(WebPolicyTest, TenFramesAskingToSignInGetThreeDialogsOneAtATime) {

@@ -1,6 +1,7 @@
 // Web view helpers: clicks, the addresses a view reports and the engine's processes.
 #include "web_support.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "app_support.h"
@@ -38,6 +39,12 @@ gboolean AddressWatch::Look(gpointer data) {
   std::string address = self->view_.LocationURL();
   if (self->seen.empty() || self->seen.back() != address) self->seen.push_back(address);
   return G_SOURCE_CONTINUE;
+}
+
+bool Said(const report::Capture& reports, const std::string& part) {
+  const auto texts = reports.Texts();
+  return std::any_of(texts.begin(), texts.end(),
+                     [&](const std::string& text) { return text.find(part) != std::string::npos; });
 }
 
 }  // namespace desktop_test

@@ -1,5 +1,5 @@
-// Helpers for tests of web views: clicks at a point of a view, the addresses a view reports, and
-// the engine's processes.
+// Helpers for tests of web views: clicks at a point of a view, the addresses a view reports, the
+// engine's processes and the client's reported lines.
 // (Nothing here runs scripts in a page: the script engine that would read their results in this
 // process is built without the sanitizers and trips them.)
 #pragma once
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "report/report.h"
 #include "runtime/controls.h"
 
 namespace desktop_test {
@@ -36,5 +37,7 @@ constexpr const char* kWebProcess = "WebKitWebProces";
 constexpr const char* kNetworkProcess = "WebKitNetworkPr";
 // The web engine's processes of a kind below a process, by the name the kernel knows them by.
 std::vector<pid_t> EngineProcesses(pid_t root, const std::string& name);
+// Whether a reported line so far holds `part`.
+bool Said(const report::Capture& reports, const std::string& part);
 
 }  // namespace desktop_test
